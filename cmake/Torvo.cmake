@@ -1,0 +1,52 @@
+# Project-wide settings and helpers.
+
+if(TORVO_SANITIZE AND NOT WIN32)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # ANSI Win32 API throughout: texts are single-byte in the ANSI code page.
+  add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800 STRICT NOMINMAX)
+  if(CMAKE_BUILD_TYPE MATCHES "MinSizeRel|Release")
+    add_link_options(-s -Wl,--gc-sections)
+    add_compile_options(-ffunction-sections -fdata-sections)
+  endif()
+endif()
+
+# Warnings for our own targets only (not for GoogleTest or Benchmark).
+function(torvo_target_defaults tgt)
+  target_compile_options(${tgt} PRIVATE -Wall -Wextra)
+  if(TORVO_WERROR)
+    target_compile_options(${tgt} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Sources of a folder: the portable *.cpp directly in DIR, plus DIR/win32/*.cpp on
+# Windows or DIR/posix/*.cpp natively. A unit keeps its name in both places
+# (lib/osys.cpp and lib/win32/osys.cpp are both the unit "osys").
+function(torvo_collect_sources out dir)
+  file(GLOB portable CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(WIN32)
+    file(GLOB platform CONFIGURE_DEPENDS ${dir}/win32/*.cpp ${dir}/win32/*.c)
+  else()
+    file(GLOB platform CONFIGURE_DEPENDS ${dir}/posix/*.cpp ${dir}/posix/*.c)
+  endif()
+  set(${out} ${portable} ${platform} PARENT_SCOPE)
+endfunction()
+
+# Third-party libraries, all from Debian's packages (native or mingw).
+find_package(ZLIB REQUIRED)
+find_path(GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
+find_library(GCRYPT_LIBRARY gcrypt REQUIRED)
+find_library(GPGERROR_LIBRARY gpg-error REQUIRED)
+add_library(torvo_gcrypt INTERFACE)
+target_include_directories(torvo_gcrypt INTERFACE ${GCRYPT_INCLUDE_DIR})
+target_link_libraries(torvo_gcrypt INTERFACE ${GCRYPT_LIBRARY} ${GPGERROR_LIBRARY})
+if(WIN32)
+  target_link_libraries(torvo_gcrypt INTERFACE ws2_32)
+endif()
+
+# The Win32 system libraries the class library uses.
+set(TORVO_WIN32_LIBS ws2_32 comctl32 comdlg32 shell32 shlwapi ole32 oleaut32 uuid
+    gdi32 user32 advapi32 winspool version)
