@@ -13,8 +13,17 @@
 // locks itself.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+// lib/ is on the include path, so this file also answers the system's own
+// <strings.h>, which glibc's <string.h> includes inside extern "C". Hand that
+// one on, and keep everything below C++ and free of further includes.
+#if defined(__has_include_next)
+#if __has_include_next(<strings.h>)
+#include_next <strings.h>
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C++" {
 
 class CRITSECT;
 
@@ -41,10 +50,10 @@ public:
     // Buffer is null exactly when BufLen is 0; otherwise StrLen + 1 <= BufLen and
     // Buffer[StrLen] == 0.
     char* Buffer;        // owned; null for a null string
-    int32_t StrLen;      // characters, terminator not counted; 0 for a null string
-    int32_t BufLen;      // bytes allocated for Buffer; 0 when there is none
-    int32_t BlockSize;   // growth granule; 96 unless set or adapted by Make
-    uint32_t Flags;      // STRINGFLAG_*
+    int StrLen;          // characters, terminator not counted; 0 for a null string
+    int BufLen;          // bytes allocated for Buffer; 0 when there is none
+    int BlockSize;       // growth granule; 96 unless set or adapted by Make
+    unsigned int Flags;  // STRINGFLAG_*
 
     STRING();                          // null string
     explicit STRING(int blockSize);    // null string with this block size
@@ -177,7 +186,7 @@ class STRINGPOOL {
 public:
     enum { MAXBUFFERS = 127, BUFFERSIZE = STRING_DEFAULTBLOCKSIZE };
 
-    constexpr STRINGPOOL() : Buffers{}, Count(0), Lock(nullptr), Closed(false) {}
+    constexpr STRINGPOOL() : Buffers{}, Count(0), Lock(nullptr), Closed(0) {}
 
     void* Allocate(int size);                  // null when the heap has none
     void Release(void* p, int size);           // null p does nothing
@@ -187,18 +196,21 @@ public:
     void* Reallocate(void* p, int oldSize, int newSize, int keep);
     void Shutdown();
     int Stored();                              // free buffers held (0 to 127)
-    bool IsClosed() const { return Closed.load(std::memory_order_acquire); }
+    bool IsClosed() const { return __atomic_load_n(&Closed, __ATOMIC_ACQUIRE) != 0; }
 
 private:
     CRITSECT* GetLock();
 
     void* Buffers[MAXBUFFERS];
     int Count;
-    std::atomic<CRITSECT*> Lock;
-    std::atomic<bool> Closed;
+    CRITSECT* Lock;   // read and set atomically (the first allocation may race)
+    int Closed;
 };
 
 extern STRINGPOOL StringPool;   // the process-wide pool all STRINGs use
 
 // Shuts down the process-wide pool (called by the program's main routine).
 inline void StringPoolShutdown() { StringPool.Shutdown(); }
+
+} // extern "C++"
+#endif // __cplusplus
