@@ -1,0 +1,161 @@
+// zipfs for the native build: POSIX file calls.
+#include "zipfs.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zipfs {
+
+namespace {
+
+std::atomic<unsigned> tempCounter{0};
+
+std::string FolderOf(const std::string& path)
+{
+    size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+} // namespace
+
+INPUT::~INPUT()
+{
+    if (handle >= 0)
+        close(static_cast<int>(handle));
+}
+
+bool INPUT::Open(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    handle = fd;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+long long INPUT::ReadAt(uint64_t offset, void* buffer, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = pread(static_cast<int>(handle), static_cast<char*>(buffer) + done, n - done,
+                            static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+OUTPUT::~OUTPUT() { Discard(); }
+
+bool OUTPUT::Create(const std::string& finalPath)
+{
+    Discard();
+    target = finalPath;
+    std::string folder = FolderOf(finalPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        snprintf(name, sizeof name, "/.~unz%x.tmp", tempCounter.fetch_add(1) ^ (static_cast<unsigned>(getpid()) << 12));
+        temp = folder + name;
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            handle = fd;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error = errno;
+    temp.clear();
+    return false;
+}
+
+bool OUTPUT::Write(const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t put = write(static_cast<int>(handle), p, n);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        p += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool OUTPUT::Commit(const STAMP& stamp)
+{
+    int fd = static_cast<int>(handle);
+    if (stamp.mtime != kNoTime) {
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(stamp.mtime);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        futimens(fd, times);   // a file without its time is still a good file
+    }
+    // Permission bits as the archive has them, but never set-id bits from outside.
+    if (stamp.unixMode != 0) {
+        fchmod(fd, stamp.unixMode & 0777);
+    } else if (stamp.readOnly) {
+        struct stat st;
+        if (fstat(fd, &st) == 0)
+            fchmod(fd, st.st_mode & 0555);
+    }
+    handle = -1;
+    if (close(fd) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
+        error = errno;
+        unlink(temp.c_str());
+        temp.clear();
+        return false;
+    }
+    temp.clear();
+    return true;
+}
+
+void OUTPUT::Discard()
+{
+    if (handle >= 0) {
+        close(static_cast<int>(handle));
+        handle = -1;
+    }
+    if (!temp.empty()) {
+        unlink(temp.c_str());
+        temp.clear();
+    }
+}
+
+bool MakeDirectory(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && IsDirectory(path);
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+} // namespace zipfs

@@ -1,0 +1,189 @@
+// zipfs for Windows: Win32 file calls (ANSI).
+#include "zipfs.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace zipfs {
+
+namespace {
+
+std::atomic<unsigned> tempCounter{0};
+
+std::string FolderOf(const std::string& path)
+{
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+FILETIME ToFileTime(int64_t unixSeconds)
+{
+    // FILETIME counts 100 ns steps from 1601-01-01.
+    ULARGE_INTEGER v;
+    v.QuadPart = static_cast<ULONGLONG>(unixSeconds * 10000000LL + 116444736000000000LL);
+    FILETIME ft;
+    ft.dwLowDateTime = v.LowPart;
+    ft.dwHighDateTime = v.HighPart;
+    return ft;
+}
+
+} // namespace
+
+INPUT::~INPUT()
+{
+    if (handle != -1)
+        CloseHandle(AsHandle(handle));
+}
+
+bool INPUT::Open(const char* path)
+{
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(h, &length)) {
+        CloseHandle(h);
+        return false;
+    }
+    handle = reinterpret_cast<intptr_t>(h);
+    size = static_cast<uint64_t>(length.QuadPart);
+    return true;
+}
+
+long long INPUT::ReadAt(uint64_t offset, void* buffer, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        OVERLAPPED at = {};
+        uint64_t pos = offset + done;
+        at.Offset = static_cast<DWORD>(pos);
+        at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+        DWORD want = static_cast<DWORD>(n - done > 0x40000000 ? 0x40000000 : n - done);
+        DWORD got = 0;
+        if (!ReadFile(AsHandle(handle), static_cast<char*>(buffer) + done, want, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return static_cast<long long>(done);
+}
+
+OUTPUT::~OUTPUT() { Discard(); }
+
+bool OUTPUT::Create(const std::string& finalPath)
+{
+    Discard();
+    target = finalPath;
+    std::string folder = FolderOf(finalPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        snprintf(name, sizeof name, "\\~unz%x.tmp",
+                 tempCounter.fetch_add(1) ^ (static_cast<unsigned>(GetCurrentProcessId()) << 12));
+        temp = folder + name;
+        HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle = reinterpret_cast<intptr_t>(h);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    error = static_cast<int>(GetLastError());
+    temp.clear();
+    return false;
+}
+
+bool OUTPUT::Write(const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        DWORD chunk = static_cast<DWORD>(n > 0x40000000 ? 0x40000000 : n);
+        DWORD put = 0;
+        if (!WriteFile(AsHandle(handle), p, chunk, &put, nullptr) || put == 0) {
+            error = static_cast<int>(GetLastError());
+            return false;
+        }
+        p += put;
+        n -= put;
+    }
+    return true;
+}
+
+// MoveFileEx refuses to replace a read-only file; the installer replaces it anyway.
+static bool ReplaceWith(const std::string& temp, const std::string& target)
+{
+    if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DWORD failure = GetLastError();
+    DWORD attributes = GetFileAttributesA(target.c_str());
+    if (failure != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(failure);
+        return false;
+    }
+    SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool OUTPUT::Commit(const STAMP& stamp)
+{
+    HANDLE h = AsHandle(handle);
+    if (stamp.mtime != kNoTime) {
+        FILETIME ft = ToFileTime(stamp.mtime);
+        SetFileTime(h, nullptr, &ft, &ft);   // a file without its time is still a good file
+    }
+    handle = -1;
+    bool ok = CloseHandle(h) && ReplaceWith(temp, target);
+    if (!ok) {
+        error = static_cast<int>(GetLastError());
+        DeleteFileA(temp.c_str());
+        temp.clear();
+        return false;
+    }
+    temp.clear();
+    DWORD attributes = (stamp.readOnly ? FILE_ATTRIBUTE_READONLY : 0) |
+                       (stamp.hidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
+                       (stamp.system ? FILE_ATTRIBUTE_SYSTEM : 0);
+    if (attributes != 0)
+        SetFileAttributesA(target.c_str(), attributes | FILE_ATTRIBUTE_ARCHIVE);
+    return true;
+}
+
+void OUTPUT::Discard()
+{
+    if (handle != -1) {
+        CloseHandle(AsHandle(handle));
+        handle = -1;
+    }
+    if (!temp.empty()) {
+        DeleteFileA(temp.c_str());
+        temp.clear();
+    }
+}
+
+bool MakeDirectory(const std::string& path)
+{
+    if (CreateDirectoryA(path.c_str(), nullptr))
+        return true;
+    return IsDirectory(path);
+}
+
+bool IsDirectory(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+} // namespace zipfs

@@ -1,0 +1,109 @@
+// The ZIP kit: opens an archive, reads its central directory once and extracts
+// single members into a folder. Stored and deflated members, data descriptors,
+// Zip64, directories, modification times and attributes. No user interface and
+// no logging: callers get an error code and a detail text.
+#pragma once
+
+#include "zipfs.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+enum ZIPERROR {
+    ZIPERROR_NONE = 0,
+    ZIPERROR_OPEN,        // the archive cannot be opened or read
+    ZIPERROR_FORMAT,      // not a ZIP archive, or its directory or headers are damaged
+    ZIPERROR_NOTFOUND,    // no member of that name
+    ZIPERROR_UNSAFENAME,  // absolute, with a drive, climbing out with "..", or a device name
+    ZIPERROR_ENCRYPTED,
+    ZIPERROR_METHOD,      // a compression method other than stored and deflated
+    ZIPERROR_DATA,        // the compressed data is damaged or cut short
+    ZIPERROR_SIZE,        // the data gives more or fewer bytes than the member declares
+    ZIPERROR_CRC,
+    ZIPERROR_WRITE,       // a folder or the file cannot be created, written or replaced
+};
+
+const char* ZipErrorName(ZIPERROR error);
+
+// True when a member name stays inside the folder it is extracted to: relative,
+// no drive or stream colon, no ".." (nor a part Windows would read as one), no
+// device names such as NUL or COM1, no control characters. "/" or "\\" separate.
+bool ZipNameIsSafe(std::string_view name);
+
+struct ZIPMEMBER {
+    std::string Name;           // as stored, with every "\\" turned into "/"
+    uint64_t Size = 0;          // uncompressed
+    uint64_t Packed = 0;        // compressed
+    uint64_t HeaderOffset = 0;  // of the local header, prepended data already allowed for
+    uint32_t Crc = 0;
+    uint32_t External = 0;      // external attributes
+    uint32_t DosTime = 0;       // local time, DOS format: date in the high half
+    int64_t Mtime = zipfs::kNoTime;   // from an NTFS or Unix time extra field
+    uint16_t Method = 0;
+    uint16_t Flags = 0;
+    uint8_t Host = 0;           // "version made by" high byte: 0 FAT, 3 Unix, 10/11 NTFS...
+
+    bool IsDirectory() const { return !Name.empty() && Name.back() == '/'; }
+    bool IsEncrypted() const { return (Flags & 0x41) != 0; }
+};
+
+class ZIPARCHIVE {
+public:
+    ZIPARCHIVE();
+    ~ZIPARCHIVE();
+    ZIPARCHIVE(const ZIPARCHIVE&) = delete;
+    ZIPARCHIVE& operator=(const ZIPARCHIVE&) = delete;
+
+    // Opens the archive and indexes its members; ZIPERROR_OPEN or ZIPERROR_FORMAT
+    // when that fails (the archive then has no members).
+    ZIPERROR Open(const char* path);
+
+    size_t Count() const { return members.size(); }
+    const ZIPMEMBER& Member(size_t index) const { return members[index]; }
+    uint64_t TotalSize() const { return totalSize; }
+
+    // Index of the first member of that name ("/" or "\\" separators), -1 when there
+    // is none. hint is tried first: callers going through the archive in order pass
+    // the index they expect.
+    long long Find(std::string_view name, size_t hint = 0) const;
+
+    // Writes member index below folder under its relative path: missing folders are
+    // created, an existing file is replaced, time and attributes are set. The file
+    // appears under its name only when its size and CRC-32 checked out.
+    ZIPERROR Extract(size_t index, const std::string& folder);
+
+    // Words about the last failure of Open or Extract, for a log line.
+    const std::string& LastError() const { return detail; }
+
+private:
+    ZIPERROR Fail(ZIPERROR error, std::string text);
+    ZIPERROR ReadDirectory();
+    bool ParseDirectory(const uint8_t* p, size_t length, uint64_t expected, int64_t shift);
+    bool MakeFolders(const std::string& folder);
+    const uint8_t* Fetch(uint64_t offset, size_t want, size_t& got);
+    ZIPERROR CopyStored(const ZIPMEMBER& m, uint64_t dataOffset, zipfs::OUTPUT& out, uint32_t& crc);
+    ZIPERROR Inflate(const ZIPMEMBER& m, uint64_t dataOffset, zipfs::OUTPUT& out, uint32_t& crc);
+
+    zipfs::INPUT input;
+    std::vector<ZIPMEMBER> members;
+    std::unordered_map<std::string_view, size_t> byName;
+    std::unordered_set<std::string> madeFolders;
+    uint64_t totalSize = 0;
+    uint64_t dataEnd = 0;   // where member data must end: the central directory
+
+    // Read window over the archive: members are usually taken in archive order,
+    // so one read serves many small members.
+    std::vector<uint8_t> window;
+    uint64_t windowStart = 0;
+    size_t windowLength = 0;
+
+    std::vector<uint8_t> output;
+    struct INFLATER;
+    std::unique_ptr<INFLATER> inflater;
+    std::string detail;
+};

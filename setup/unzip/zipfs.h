@@ -1,0 +1,76 @@
+// zipfs: the file-system calls of the ZIP kit, the one part of it that differs
+// between Windows (win32/zipfs.cpp) and the native build (posix/zipfs.cpp).
+// Paths are byte strings in the ANSI code page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zipfs {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+constexpr int64_t kNoTime = INT64_MIN;
+
+// An archive opened for reading at any offset.
+class INPUT {
+public:
+    INPUT() = default;
+    ~INPUT();
+    INPUT(const INPUT&) = delete;
+    INPUT& operator=(const INPUT&) = delete;
+
+    bool Open(const char* path);
+    uint64_t Size() const { return size; }
+    // Reads up to n bytes at offset: the count read (short only at the end), -1 on error.
+    long long ReadAt(uint64_t offset, void* buffer, size_t n);
+
+private:
+    intptr_t handle = -1;
+    uint64_t size = 0;
+};
+
+// What an extracted file gets besides its bytes.
+struct STAMP {
+    int64_t mtime = kNoTime;   // seconds since 1970 UTC
+    uint32_t unixMode = 0;     // permission bits of a Unix-made member, 0 when none
+    bool readOnly = false;
+    bool hidden = false;
+    bool system = false;
+};
+
+// A file written under a temporary name in its final folder and renamed over
+// the final name only when complete: a failed or corrupt write never leaves a
+// partial file under the real name, and an existing file is replaced whole.
+class OUTPUT {
+public:
+    OUTPUT() = default;
+    ~OUTPUT();   // discards a file that was not committed
+    OUTPUT(const OUTPUT&) = delete;
+    OUTPUT& operator=(const OUTPUT&) = delete;
+
+    bool Create(const std::string& finalPath);
+    bool Write(const void* data, size_t n);
+    bool Commit(const STAMP& stamp);   // time and attributes, then the rename
+    void Discard();
+    // The system's error code of the step that failed (errno or GetLastError).
+    int Error() const { return error; }
+
+private:
+    intptr_t handle = -1;
+    std::string temp;
+    std::string target;
+    int error = 0;
+};
+
+// Creates one directory whose parent exists; true when it is a directory afterwards.
+bool MakeDirectory(const std::string& path);
+bool IsDirectory(const std::string& path);
+bool Exists(const std::string& path);
+
+} // namespace zipfs
