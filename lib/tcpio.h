@@ -1,0 +1,131 @@
+// tcpio: TCPIPIO, the TCP/IP device (a BASEIO), and the line-oriented
+// command/reply exchange TCP::WriteCmd / TCP::ReadLine built on any device.
+//
+// The device connects with a bounded wait, can accept a call on a listening
+// socket shared by all devices of the process that accept on the same port,
+// and reads through an 8 KiB read-ahead. Every failure ends in a last error
+// code whose text and class GetInfo answers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "ios.h"
+#include "tcpsock.h"
+
+// A host entry as TCPIPIO::Resolv returns it (the layout of a hostent).
+// Addresses are 4 bytes in network order. The storage is one of 128 slots
+// used in turn, so an entry stays valid through the next 127 lookups.
+struct HOSTENTRY {
+    char* h_name;
+    char** h_aliases;      // ends with a null pointer
+    short h_addrtype;      // 2 (AF_INET)
+    short h_length;        // 4
+    char** h_addr_list;    // ends with a null pointer
+};
+
+class TCPIPIO : public BASEIO {
+public:
+    typedef TCPSOCK::SOCKETHANDLE SOCKETHANDLE;
+
+    // Last error codes; GetInfo gives their texts and classes.
+    enum {
+        TCPERR_NONE = 0,
+        TCPERR_NORESPONSE = 4096,
+        TCPERR_NOSOCKET = 4097,
+        TCPERR_HOSTNOTFOUND = 4098,
+        TCPERR_DISCONNECTED = 4099,
+        TCPERR_RECV = 4100,
+        TCPERR_IOCTL = 4101,
+        TCPERR_LISTEN = 4102,
+        TCPERR_ACCEPT = 4103,
+        TCPERR_BIND = 4104
+    };
+    enum { IDLENGTH = 256, READAHEAD = 8192, INSOCKETS = 16, HOSTSLOTS = 128, DEFAULTPORT = 23 };
+    enum { DEFAULTCONNECTTIMEOUT = 60000, CONNECTSTEP = 1000 };
+
+    // ownId: for accepting, the port number, optionally followed by "[host]"
+    // to listen on that address only (e.g. "2525[127.0.0.1]").
+    TCPIPIO(const char* ownId, const char* callType, const char* keepOnError);
+    ~TCPIPIO() override;
+
+    bool DevRead(char* buffer, int* plen) override;
+    bool DevWrite(const char* data, int len) override;
+    int DevGetNumAvail() override;
+    bool DevPresent() override;
+    // address: "host", "host port" or "host:port"; the port may be a service
+    // name ("smtp"); without one it is 23.
+    bool MakeCall(const char* address) override;
+    // Blocks until a call arrives on the port of OurId.
+    bool AcceptCall() override;
+    bool DropCall() override;
+    STRING GetInfo(const char* key) override;
+
+    // Looks up the host of address. port receives the port text; hostName
+    // (IDLENGTH bytes, or null) the host part; sockAddress (or null) the first
+    // address in network order. Names under the reserved top-level domain
+    // "invalid" are never sent to a resolver. Null when the host is unknown.
+    static HOSTENTRY* Resolv(const char* address, STRING& port, char* hostName, uint32_t* sockAddress,
+                             bool noReverseLookup);
+
+    // The listening socket for the port of OurId, shared with other devices.
+    SOCKETHANDLE MakeAcceptSocket();
+
+    // Connect wait in ms, counted in whole steps of 1000; -1: 60000.
+    void SetConnectTimeout(long ms) { ConnectTimeout = ms; }
+    // Whether an accepted caller's address is looked up by name.
+    void SetResolvePeerNames(bool on) { ResolvePeerNames = on; }
+
+private:
+    bool IsOnline();
+    SOCKETHANDLE UseSocket();
+    void DoneSocket(SOCKETHANDLE s);
+    bool IsCurrent(SOCKETHANDLE s);
+    void Connected(SOCKETHANDLE s, SOCKETHANDLE acceptedFrom, const char* callerId);
+    bool WaitForConnect(SOCKETHANDLE s);
+    bool AwaitData(SOCKETHANDLE s);
+    int CopyReadAhead(char* dest, int room, bool offline);
+    int SendAll(SOCKETHANDLE s, const char* data, int len);
+    void Trace(const char* name, const char* data, int len, bool secret);
+    bool KeepsOnError();
+    static void ReleaseInSocket(SOCKETHANDLE s, bool force);
+
+    bool NetStarted;
+    SOCKETHANDLE Socket;            // the call's socket, NOSOCKET offline
+    char CallerId[IDLENGTH];
+    char OwnId[IDLENGTH];
+    SOCKETHANDLE InSocket;          // listening socket of a pending AcceptCall
+    SOCKETHANDLE AcceptedFrom;      // listening socket the call came from
+    EVENTSEM AcceptIdle;
+    EVENTSEM ReadIdle;
+    EVENTSEM WriteIdle;
+    bool ResolvePeerNames;
+    long ConnectTimeout;
+    char ReadAhead[READAHEAD];      // filled by the reader thread only
+    int ReadAheadFill;
+    int ReadAheadPos;
+    std::atomic<long long> LastActivity;   // calendar seconds
+
+    // The reader and the application thread share the socket: DropCall shuts
+    // it down at once but closes it only when no thread is inside a socket
+    // call, so that a socket number is never reused under a running call.
+    CRITSECT SockLock;
+    int SocketUsers;
+    std::vector<SOCKETHANDLE> ClosePending;
+};
+
+namespace TCP {
+
+// Sends command + "\r\n". With a reply buffer and a non-zero timeout, reads
+// the reply line into it and returns ReadLine's result; otherwise whether the
+// command went out. The log shows a "PASS " argument (or an IMAP LOGIN's) as
+// "******"; secret hides the whole command from the log and the trace.
+bool WriteCmd(BASEIO* device, const char* command, char* reply, int replySize, long timeout, bool secret = false);
+
+// Reads one line (up to size - 1 bytes, ending at "\n") within timeout ms into
+// buffer, without its line feed and carriage returns; false when nothing came.
+bool ReadLine(BASEIO* device, char* buffer, int size, long timeout);
+
+} // namespace TCP
