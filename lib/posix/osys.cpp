@@ -112,12 +112,10 @@ void* ThreadMain(void* param)
     return nullptr;
 }
 
-// The sanitizers' instrumented frames do not fit the product's 32 KiB stack.
-#if defined(__SANITIZE_ADDRESS__)
+// On Win32 the 32 KiB asked for is the stack committed at start; the stack
+// still grows up to the program's reserve (1 MiB or more). A pthread stack size
+// is a hard limit, so the native threads get that reserve instead.
 const size_t minimumStack = 1 << 20;
-#else
-const size_t minimumStack = 0;
-#endif
 
 } // namespace
 
