@@ -1,0 +1,228 @@
+// osysfile: the platform-free half of paths and tree operations; the
+// primitives below them are in lib/win32/osysfile.cpp and lib/posix/osysfile.cpp.
+#include "osysfile.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "dynarray.h"
+#include "osysfileport.h"
+#include "torvo.h"
+
+namespace {
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Position of the last "\\", "/" or ":", or -1.
+int LastSeparator(const STRING& path)
+{
+    for (int i = path.Length() - 1; i >= 0; --i)
+        if (IsSeparator(path[i]) || path[i] == ':')
+            return i;
+    return -1;
+}
+
+// base + rest with exactly one separator between them.
+STRING JoinPath(const STRING& base, const STRING& rest)
+{
+    if (rest.Length() == 0)
+        return base;
+    bool baseEnds = base.Length() > 0 && IsSeparator(base[base.Length() - 1]);
+    bool restStarts = IsSeparator(rest[0]);
+    if (baseEnds && restStarts)
+        return base || rest.Mid(1);
+    if (!baseEnds && !restStarts && base.Length() > 0)
+        return base || "\\" || rest;
+    return base || rest;
+}
+
+// Paths compare ignoring case and the kind of separator.
+bool SamePathChar(char a, char b)
+{
+    if (IsSeparator(a) && IsSeparator(b))
+        return true;
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+// True when folder is path itself or lies below it.
+bool IsSameOrBelow(const STRING& folder, const STRING& path)
+{
+    int n = path.Length();
+    if (n == 0 || folder.Length() < n)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!SamePathChar(folder[i], path[i]))
+            return false;
+    return folder.Length() == n || IsSeparator(folder[n]) || IsSeparator(path[n - 1]);
+}
+
+// One directory being listed; frames live on the heap so that deep trees do
+// not use up a worker thread's small stack.
+struct LISTFRAME {
+    STRING Directory;
+    STRING Name;
+    std::unique_ptr<FINDFILE> Find;
+    STRING Emit;   // the directory's own entry, listed after its contents; null for the top
+
+    LISTFRAME(const STRING& directory, const char* pattern, const STRING& emit)
+        : Directory(directory), Emit(emit)
+    {
+        FILENAME search(Directory, pattern);
+        Find.reset(new FINDFILE(search, Name));
+    }
+};
+
+} // namespace
+
+FILENAME::FILENAME(const char* path) : Path(path) {}
+
+FILENAME::FILENAME(const char* directory, const char* name)
+{
+    Path = (directory && *directory) ? STRING(directory) : OSYS::GetCurrentDir();
+    if (Path.Length() == 0 || !IsSeparator(Path[Path.Length() - 1]))
+        Path.Append("\\");
+    Path.Append(name);
+}
+
+STRING FILENAME::DirectoryPart() const
+{
+    int at = LastSeparator(Path);
+    return at < 0 ? STRING(".") : Path.Left(at);
+}
+
+STRING FILENAME::NamePart() const
+{
+    int at = LastSeparator(Path);
+    return at < 0 ? Path : Path.Mid(at + 1);
+}
+
+bool OSYS::FileExists(const char* path)
+{
+    return FILENAME(path).Exists();
+}
+
+bool OSYS::MakeDirectories(const char* path)
+{
+    STRING whole(path);
+    for (int i = 1; i <= whole.Length(); ++i) {
+        if (i < whole.Length() && !IsSeparator(whole[i]))
+            continue;
+        if (IsSeparator(whole[i - 1]))
+            continue;   // a root or a doubled separator: nothing to create
+        STRING prefix = whole.Left(i);
+        if (!FILENAME(prefix).IsDirectory())
+            osysfileport::CreateDir(prefix);   // errors show in the final test
+    }
+    return whole.Length() > 0 && FILENAME(whole).IsDirectory();
+}
+
+int OSYS::ListFiles(const char* directory, const char* pattern, DYNARRAY* list, bool recurse)
+{
+    int count = 0;
+    std::vector<std::unique_ptr<LISTFRAME>> stack;
+    stack.emplace_back(new LISTFRAME(STRING(directory), pattern, STRING()));
+    while (!stack.empty()) {
+        LISTFRAME& frame = *stack.back();
+        if (frame.Name.Length() == 0) {
+            STRING emit = frame.Emit;
+            stack.pop_back();
+            if (emit.NotNull()) {
+                ++count;
+                if (list)
+                    list->Add(emit);
+            }
+            continue;
+        }
+        STRING name = frame.Name;
+        bool isDirectory = (frame.Find->Attributes() & FILEATTR_DIRECTORY) != 0;
+        STRING full = FILENAME(frame.Directory, name).Path;
+        frame.Find->Next();
+        if (!isDirectory) {
+            ++count;
+            if (list)
+                list->Add(full);
+        } else if (recurse && name[0] != '.') {
+            stack.emplace_back(new LISTFRAME(full, pattern, full));
+        }
+    }
+    return count;
+}
+
+bool OSYS::CopyTree(const char* fromDir, const char* toDir, const char* pattern, bool recurse, bool failIfExists)
+{
+    DYNARRAY list;
+    ListFiles(fromDir, pattern, &list, recurse);
+    STRING from(fromDir);
+    list.Add(from);
+    int fl = from.Length();
+    bool ok = true;
+    // Backwards: the source itself first, then each directory before its contents.
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        STRING source = list.Item(i);
+        if (!(source.Left(fl) == from)) {
+            VERIFY_INFO(source.Left(fl)==from, source);
+            ok = false;
+            continue;
+        }
+        STRING target = JoinPath(STRING(toDir), source.Mid(fl));
+        if (FILENAME(source).IsDirectory()) {
+            MakeDirectories(target);
+        } else if (!osysfileport::CopyFile(source, target, failIfExists)) {
+            LogLine("OSYS::CopyTree copy %s to %s failed\n", (const char*)source, (const char*)target);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool OSYS::IsProtectedFolder(const char* directory)
+{
+    if (!directory || !*directory)
+        return true;   // an empty path would mean the current directory
+    STRING full = osysfileport::FullPath(directory);
+    if (!full.NotNull() || full.Length() == 0 || osysfileport::IsRoot(full))
+        return true;
+    DYNARRAY folders;
+    osysfileport::ProtectedFolders(folders);
+    for (int i = 0; i < folders.Count(); ++i) {
+        const STRING& folder = folders.Item(i);
+        if (folder.Length() == 0)
+            continue;
+        STRING protectedFull = osysfileport::FullPath(folder);
+        if (protectedFull.NotNull() && IsSameOrBelow(protectedFull, full))
+            return true;
+    }
+    return false;
+}
+
+int OSYS::DeleteTree(const char* directory, const char* pattern, bool recurse)
+{
+    // An uninstall entry may name C:\ or the Program Files folder itself;
+    // deleting "everything below" must never reach such a folder.
+    bool mayDelete = !IsProtectedFolder(directory);
+    if (!mayDelete) {
+        VERIFY_QUIET_INFO(mayDelete, directory ? directory : "<NULL>");
+        LogLine("OSYS::DeleteTree refused %s\n", directory ? directory : "<NULL>");
+        return 0;
+    }
+    DYNARRAY list;
+    ListFiles(directory, pattern, &list, recurse);
+    list.Add(STRING(directory));
+    DYNARRAY directories;
+    for (int i = 0; i < list.Count(); ++i) {
+        const STRING& entry = list.Item(i);
+        unsigned long attributes = osysfileport::Attributes(entry);
+        if (attributes != FILEATTR_INVALID && !(attributes & FILEATTR_DIRECTORY))
+            osysfileport::DeleteFile(entry);   // a read-only file stays, and so do its directories
+        else
+            directories.Add(entry);
+    }
+    for (int i = 0; i < directories.Count(); ++i)
+        osysfileport::RemoveDir(directories.Item(i));
+    return directories.Count();
+}

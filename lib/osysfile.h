@@ -1,0 +1,83 @@
+// osysfile: paths, directory searches and the file-tree operations.
+//
+// Paths are joined with "\\". lib/win32/osysfile.cpp works on the Win32 file
+// system; lib/posix/osysfile.cpp gives the native build the same operations
+// (backslashes there are read as "/", so the same joined paths work).
+// Nothing throws: failures come back as false, 0 or a count.
+#pragma once
+
+#include "strings.h"
+
+class DYNARRAY;
+
+// A path value: the path text, built from a text or from a directory and a name.
+class FILENAME {
+public:
+    explicit FILENAME(const char* path);
+    // directory + "\\" + name, with one backslash; an empty directory means
+    // the current one.
+    FILENAME(const char* directory, const char* name);
+
+    operator const STRING&() const { return Path; }
+    operator const char*() const { return Path; }
+
+    bool Exists() const;        // a file or directory of that name exists
+    bool IsDirectory() const;   // it exists and is a directory
+    // Text before / after the last "\\", "/" or ":". DirectoryPart is "." when
+    // there is no separator; NamePart is then the whole text.
+    STRING DirectoryPart() const;
+    STRING NamePart() const;
+
+    STRING Path;
+};
+
+// An open directory search over a pattern such as dir\*.txt. The caller's
+// name STRING receives each entry's name and becomes empty when the search
+// has no (further) entry; iterate while it is not empty.
+class FINDFILE {
+public:
+    FINDFILE(const char* pattern, STRING& name);
+    ~FINDFILE();
+    FINDFILE(const FINDFILE&) = delete;
+    FINDFILE& operator=(const FINDFILE&) = delete;
+
+    bool Next();                     // true when there was a further entry
+    unsigned long Attributes() const;   // FILEATTR_* bits of the current entry
+
+    void* hFind;       // the platform search
+    STRING* pName;     // the caller's name STRING
+    void* pResult;     // the current entry (WIN32_FIND_DATAA on Win32); owned
+};
+
+// Attribute bits, with the Win32 values.
+enum : unsigned long { FILEATTR_READONLY = 0x1, FILEATTR_DIRECTORY = 0x10, FILEATTR_INVALID = 0xFFFFFFFFul };
+
+namespace OSYS {
+
+bool FileExists(const char* path);
+STRING GetCurrentDir();
+// The directory that contains path: for a path without any directory the
+// current directory; a drive root keeps its backslash (C:\), other results
+// lose a trailing one.
+STRING GetPathDirectory(const char* path);
+// Creates every missing directory along path; true when it is a directory afterwards.
+bool MakeDirectories(const char* path);
+
+// Entries of directory matching pattern, as full paths appended to list (may
+// be null), in the platform's search order. Directories whose names begin with
+// "." are skipped; other directories only with recurse, and then after their
+// own contents. Returns the number of entries.
+int ListFiles(const char* directory, const char* pattern, DYNARRAY* list, bool recurse);
+// Copies the tree below from into to (directories created, each before its
+// contents). True when every file was copied; a failure does not stop the walk.
+bool CopyTree(const char* from, const char* to, const char* pattern, bool recurse, bool failIfExists);
+// Deletes the matching files below directory, then tries to remove every
+// directory listed and directory itself. Returns the number of directory
+// removals attempted. Refuses (quiet assertion, returns 0, deletes nothing)
+// a drive root, an empty path, or a well-known system or user folder or one
+// that contains such a folder.
+int DeleteTree(const char* directory, const char* pattern, bool recurse);
+// True for the folders DeleteTree refuses.
+bool IsProtectedFolder(const char* directory);
+
+} // namespace OSYS

@@ -1,0 +1,29 @@
+// osysfileport: the file-system primitives under the tree operations of
+// osysfile. lib/win32/osysfile.cpp and lib/posix/osysfile.cpp implement them
+// (with FINDFILE, FILENAME::Exists, FILENAME::IsDirectory, OSYS::GetCurrentDir
+// and OSYS::GetPathDirectory); only lib/osysfile.cpp includes this header.
+#pragma once
+
+#include "strings.h"
+
+class DYNARRAY;
+
+namespace osysfileport {
+
+// FILEATTR_* bits of path, FILEATTR_INVALID when it does not exist.
+unsigned long Attributes(const char* path);
+bool CreateDir(const char* path);
+bool RemoveDir(const char* path);
+// Fails, as on Win32, for a read-only file.
+bool DeleteFile(const char* path);
+bool CopyFile(const char* from, const char* to, bool failIfExists);
+
+// The absolute form of path with "." and ".." resolved, platform separators
+// and no trailing separator (except for a root); null when it cannot be made.
+STRING FullPath(const char* path);
+// True for a drive root, a share root or the file-system root, in FullPath form.
+bool IsRoot(const char* fullPath);
+// Appends the folders that must never be deleted (not yet in FullPath form).
+void ProtectedFolders(DYNARRAY& folders);
+
+} // namespace osysfileport

@@ -1,0 +1,70 @@
+// registry: the application's registry key, the current user's Run key,
+// message boxes and starting other programs. Win32 only (lib/win32/registry.cpp).
+//
+// Registry failures are expected in the field: they come back as false or an
+// empty text, are logged with the platform's error code, and a key that cannot
+// be opened is reported once by a quiet assertion.
+#pragma once
+
+#include <cstdint>
+
+#include "strings.h"
+
+// The open key of one application: base key + "\\" + application name under a
+// root, created when missing (for readers too). Closed by the destructor.
+//
+// Vendor-key rule: an application name beginning with "Quillgate" under the base
+// key "Software\\Torvo" (with or without the trailing backslash, any case)
+// lives under "Software\\Ovrin" instead.
+class REGISTRY {
+public:
+    enum : intptr_t { LOCALMACHINE = 0, CURRENTUSER = 1 };
+
+    // root: 0 HKEY_LOCAL_MACHINE, 1 HKEY_CURRENT_USER, anything else an open HKEY.
+    REGISTRY(const char* applicationName, const char* baseKey, intptr_t root);
+    ~REGISTRY();
+    REGISTRY(const REGISTRY&) = delete;
+    REGISTRY& operator=(const REGISTRY&) = delete;
+
+    // Stores text as a string value (REG_SZ).
+    bool Write(const char* valueName, const char* text);
+    // Raw bytes into buffer; count is the buffer size on entry and the bytes
+    // read on success, 0 after a failure.
+    bool Read(const char* valueName, void* buffer, unsigned long* count);
+    // The whole value, of any size, without a string's terminating zero;
+    // empty (not null) when the value is missing.
+    STRING Read(const char* valueName);
+    // Deletes a subkey (not a value) of the application key.
+    bool DeleteKey(const char* subkey);
+    // All value names joined with "|"; returns their number.
+    int EnumValues(STRING& names);
+    void Close();
+
+    void* hkApp;   // HKEY; null when opening failed
+};
+
+namespace OSYS {
+
+// Sets valueName in HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run
+// to command ("<self>" stands for this program's full path), or deletes it
+// when command is null. The Run key is not created.
+bool SetAutoRun(const char* valueName, const char* command);
+
+// Message boxes; owner is an HWND or null, a null caption is string 10001 of
+// the language library. Unattended answer of MessageYesNo: No.
+void MessageInfo(void* owner, const char* caption, const char* text);
+void MessageError(void* owner, const char* caption, const char* text);
+bool MessageYesNo(void* owner, const char* caption, const char* text);
+
+// The command line StartProgram builds: the program path in double quotes
+// (unless it already begins with one), then a blank and the arguments when
+// there are any. A leading "*" (hidden start) is not part of the path.
+STRING ProgramCommandLine(const char* programPath, const char* arguments);
+
+// Starts a program; a leading "*" on the path starts it with a hidden window.
+// With wait, returns only when the program has ended. True when the process
+// was created.
+bool StartProgram(const char* programPath, const char* arguments, const char* workingDirectory,
+                  const char* windowTitle, bool wait);
+
+} // namespace OSYS

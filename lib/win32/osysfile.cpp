@@ -1,0 +1,231 @@
+// osysfile, Win32 half: directory searches, attributes and the file
+// primitives, and the folders a tree deletion must never touch.
+#include "osysfile.h"
+
+#include <windows.h>
+#include <io.h>
+#include <shlobj.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dynarray.h"
+#include "osysfileport.h"
+#include "torvo.h"
+
+namespace {
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Calls fill(buffer, size) with a growing buffer until the text fits; fill
+// returns the Win32 convention (length, or the size needed when too small).
+template <typename FILL>
+STRING GrowingCall(FILL fill)
+{
+    std::vector<char> buffer(MAX_PATH);
+    for (int tries = 0; tries < 4; ++tries) {
+        DWORD got = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (got == 0)
+            return STRING();
+        if (got < buffer.size())
+            return STRING(buffer.data());
+        buffer.resize(got + 1);
+    }
+    return STRING();
+}
+
+void PublishName(const WIN32_FIND_DATAA* data, bool found, STRING& name)
+{
+    name = found ? data->cFileName : "";
+}
+
+void AddFolder(DYNARRAY& folders, int csidl)
+{
+    char path[MAX_PATH + 1] = {0};
+    if (SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0])
+        folders.Add(STRING(path));
+}
+
+void AddVariable(DYNARRAY& folders, const char* name)
+{
+    STRING value = GrowingCall([name](char* buffer, DWORD size) { return GetEnvironmentVariableA(name, buffer, size); });
+    if (value.Length() > 0)
+        folders.Add(value);
+}
+
+} // namespace
+
+FINDFILE::FINDFILE(const char* pattern, STRING& name) : hFind(INVALID_HANDLE_VALUE), pName(&name), pResult(nullptr)
+{
+    WIN32_FIND_DATAA* data = static_cast<WIN32_FIND_DATAA*>(std::calloc(1, sizeof(WIN32_FIND_DATAA)));
+    pResult = data;
+    VERIFY(this->pResult);
+    if (data && pattern)
+        hFind = FindFirstFileA(pattern, data);
+    PublishName(data, hFind != INVALID_HANDLE_VALUE, name);
+}
+
+FINDFILE::~FINDFILE()
+{
+    if (hFind != INVALID_HANDLE_VALUE)
+        FindClose(hFind);
+    std::free(pResult);
+}
+
+bool FINDFILE::Next()
+{
+    WIN32_FIND_DATAA* data = static_cast<WIN32_FIND_DATAA*>(pResult);
+    bool found = data && hFind != INVALID_HANDLE_VALUE && FindNextFileA(hFind, data);
+    PublishName(data, found, *pName);
+    return found;
+}
+
+unsigned long FINDFILE::Attributes() const
+{
+    const WIN32_FIND_DATAA* data = static_cast<const WIN32_FIND_DATAA*>(pResult);
+    return data && hFind != INVALID_HANDLE_VALUE ? data->dwFileAttributes : 0;
+}
+
+bool FILENAME::Exists() const
+{
+    return Path.NotNull() && _access(Path, 0) == 0;
+}
+
+bool FILENAME::IsDirectory() const
+{
+    unsigned long attributes = osysfileport::Attributes(Path);
+    return attributes != FILEATTR_INVALID && (attributes & FILEATTR_DIRECTORY);
+}
+
+STRING OSYS::GetCurrentDir()
+{
+    STRING current = GrowingCall([](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
+    return current.NotNull() ? current : STRING("");
+}
+
+STRING OSYS::GetPathDirectory(const char* path)
+{
+    // Drive and directory as the C library's path splitter sees them: the drive
+    // is "X:", the directory runs to the last "\\" or "/".
+    STRING whole(path ? path : "");
+    int start = (whole.Length() >= 2 && whole[1] == ':') ? 2 : 0;
+    STRING drive = whole.Left(start);
+    int last = -1;
+    for (int i = start; i < whole.Length(); ++i)
+        if (IsSeparator(whole[i]))
+            last = i;
+    STRING directory = last < 0 ? STRING("") : whole.Mid(start, last + 1 - start);
+    if (drive.Length() == 0 && directory.Length() == 0)
+        return GetCurrentDir();
+    // A UNC path names its own share; only a drive-less local path takes the
+    // current drive.
+    bool unc = directory.Length() >= 2 && IsSeparator(directory[0]) && IsSeparator(directory[1]);
+    STRING result = (drive.Length() == 0 && !unc) ? GetCurrentDir().Left(2) || directory : drive || directory;
+    if (result.Length() > 3 && result[result.Length() - 1] == '\\')
+        result.CutRight(1);
+    return result;
+}
+
+unsigned long osysfileport::Attributes(const char* path)
+{
+    if (!path)
+        return FILEATTR_INVALID;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes == INVALID_FILE_ATTRIBUTES ? FILEATTR_INVALID : attributes;
+}
+
+bool osysfileport::CreateDir(const char* path)
+{
+    return path && CreateDirectoryA(path, nullptr);
+}
+
+bool osysfileport::RemoveDir(const char* path)
+{
+    return path && RemoveDirectoryA(path);
+}
+
+bool osysfileport::DeleteFile(const char* path)
+{
+    return path && DeleteFileA(path);
+}
+
+bool osysfileport::CopyFile(const char* from, const char* to, bool failIfExists)
+{
+    return from && to && CopyFileA(from, to, failIfExists);
+}
+
+STRING osysfileport::FullPath(const char* path)
+{
+    if (!path || !*path)
+        return STRING();
+    STRING full = GrowingCall([path](char* buffer, DWORD size) { return GetFullPathNameA(path, size, buffer, nullptr); });
+    if (full.Length() == 0)
+        return STRING();
+    // Short 8.3 names (C:\PROGRA~1) name the same folder as the long ones.
+    STRING longer = GrowingCall([&full](char* buffer, DWORD size) { return GetLongPathNameA(full, buffer, size); });
+    if (longer.Length() > 0)
+        full = longer;
+    for (int i = 0; i < full.Length(); ++i)
+        if (full[i] == '/')
+            full[i] = '\\';
+    while (full.Length() > 3 && full[full.Length() - 1] == '\\')
+        full.CutRight(1);
+    return full;
+}
+
+bool osysfileport::IsRoot(const char* fullPath)
+{
+    if (!fullPath)
+        return true;
+    STRING path(fullPath);
+    for (const char* prefix : {"\\\\?\\UNC\\", "\\\\?\\", "\\\\.\\"})
+        if (std::strncmp(path, prefix, std::strlen(prefix)) == 0) {
+            path = (std::strcmp(prefix, "\\\\?\\UNC\\") == 0 ? STRING("\\\\") : STRING("")) || path.Mid(static_cast<int>(std::strlen(prefix)));
+            break;
+        }
+    while (path.Length() > 0 && IsSeparator(path[path.Length() - 1]))
+        path.CutRight(1);
+    int n = path.Length();
+    if (n == 0 || (n == 2 && path[1] == ':'))
+        return true;   // "\\", "X:" or "X:\\"
+    if (n >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        int separators = 0;   // \\server or \\server\share
+        for (int i = 2; i < n; ++i)
+            if (IsSeparator(path[i]))
+                ++separators;
+        return separators <= 1;
+    }
+    return false;
+}
+
+void osysfileport::ProtectedFolders(DYNARRAY& folders)
+{
+    static const int csidls[] = {
+        CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
+        CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_COMMON_APPDATA, CSIDL_PROFILE,
+        CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS,
+        CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,
+        CSIDL_COMMON_PROGRAMS, CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_FONTS,
+    };
+    for (int csidl : csidls)
+        AddFolder(folders, csidl);
+    // The same folders as the environment names them; a 32-bit program on a
+    // 64-bit system sees the 64-bit Program Files only here.
+    for (const char* name : {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432",
+                             "CommonProgramFiles", "CommonProgramFiles(x86)", "CommonProgramW6432",
+                             "ProgramData", "ALLUSERSPROFILE", "PUBLIC", "USERPROFILE", "APPDATA",
+                             "LOCALAPPDATA", "TEMP", "TMP"})
+        AddVariable(folders, name);
+    folders.Add(GrowingCall([](char* buffer, DWORD size) { return GetTempPathA(size, buffer); }));
+    STRING windows = GrowingCall([](char* buffer, DWORD size) { return GetWindowsDirectoryA(buffer, size); });
+    if (windows.Length() > 0) {
+        folders.Add(windows);
+        folders.Add(windows || "\\System32");
+        folders.Add(windows || "\\SysWOW64");
+    }
+}

@@ -1,0 +1,280 @@
+// registry: see registry.h.
+#include "registry.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app.h"
+#include "osys.h"
+#include "torvo.h"
+
+namespace {
+
+const char RUNKEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+HKEY Key(void* key)
+{
+    return static_cast<HKEY>(key);
+}
+
+bool StartsWithIgnoringCase(const char* text, const char* prefix)
+{
+    return text && _strnicmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The partner's products keep their settings under the partner's vendor key.
+STRING VendorBaseKey(const char* applicationName, const char* baseKey)
+{
+    if (StartsWithIgnoringCase(applicationName, "Quillgate") && baseKey &&
+        (_stricmp(baseKey, "Software\\Torvo\\") == 0 || _stricmp(baseKey, "Software\\Torvo") == 0))
+        return STRING("Software\\Ovrin");
+    return STRING(baseKey ? baseKey : "");
+}
+
+HKEY RootKey(intptr_t root)
+{
+    if (root == REGISTRY::CURRENTUSER)
+        return HKEY_CURRENT_USER;
+    if (root == REGISTRY::LOCALMACHINE)
+        return HKEY_LOCAL_MACHINE;
+    return reinterpret_cast<HKEY>(root);
+}
+
+STRING ProgramFileName()
+{
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        DWORD got = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (got == 0)
+            return STRING("");
+        if (got < buffer.size())
+            return STRING(buffer.data());
+        if (buffer.size() >= 32768)
+            return STRING("");
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+STRING Caption(const char* caption)
+{
+    return caption ? STRING(caption) : OSYS::GetStringFromResource(10001, APP::ResourceModule());
+}
+
+} // namespace
+
+REGISTRY::REGISTRY(const char* applicationName, const char* baseKey, intptr_t root) : hkApp(nullptr)
+{
+    STRING path = VendorBaseKey(applicationName, baseKey);
+    if (applicationName && *applicationName) {
+        if (path.Length() > 0 && path[path.Length() - 1] != '\\')
+            path.Append("\\");
+        path.Append(applicationName);
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyA(RootKey(root), path, &key) == ERROR_SUCCESS)
+        hkApp = key;
+    if (!hkApp) {
+        STRING info;
+        info.AppendFormat("%s/%s/%ld", applicationName ? applicationName : "<NULL>", baseKey ? baseKey : "<NULL>",
+                          static_cast<long>(root));
+        VERIFY_QUIET_INFO(this->hkApp!=NULL, info);
+    }
+}
+
+REGISTRY::~REGISTRY()
+{
+    Close();
+}
+
+void REGISTRY::Close()
+{
+    if (hkApp)
+        RegCloseKey(Key(hkApp));
+    hkApp = nullptr;
+}
+
+bool REGISTRY::Write(const char* valueName, const char* text)
+{
+    const char* data = text ? text : "";
+    LONG rc = hkApp ? RegSetValueExA(Key(hkApp), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                                     static_cast<DWORD>(std::strlen(data) + 1))
+                    : ERROR_INVALID_HANDLE;
+    LogLineLevel(2, "REGISTRY::Write String value= %s; data=%s, error=%08x\n", valueName ? valueName : "<NULL>", data,
+                 static_cast<unsigned>(rc));
+    return rc == ERROR_SUCCESS;
+}
+
+bool REGISTRY::Read(const char* valueName, void* buffer, unsigned long* count)
+{
+    DWORD size = count ? static_cast<DWORD>(*count) : 0;
+    if (count)
+        *count = 0;
+    LONG rc = hkApp && count ? RegQueryValueExA(Key(hkApp), valueName, nullptr, nullptr, static_cast<BYTE*>(buffer), &size)
+                             : ERROR_INVALID_HANDLE;
+    bool ok = rc == ERROR_SUCCESS;
+    if (ok)
+        *count = size;
+    LogLineLevel(2, "REGISTRY::Read key=%s, ok=%d, error=%d\n", valueName ? valueName : "<NULL>", ok ? 1 : 0,
+                 static_cast<int>(rc));
+    return ok;
+}
+
+STRING REGISTRY::Read(const char* valueName)
+{
+    // The value is asked for its size first: an installed-files list easily
+    // passes any fixed buffer, and a cut-off list would remove nothing.
+    STRING result;
+    result.Make(0, "");
+    LONG rc = ERROR_INVALID_HANDLE;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (hkApp) {
+        DWORD size = 0;
+        rc = RegQueryValueExA(Key(hkApp), valueName, nullptr, &type, nullptr, &size);
+        for (int tries = 0; rc == ERROR_SUCCESS && tries < 8; ++tries) {
+            data.resize(size + 1);   // room for a missing terminator; never empty
+            DWORD got = size;
+            rc = RegQueryValueExA(Key(hkApp), valueName, nullptr, &type, data.data(), &got);
+            if (rc == ERROR_MORE_DATA) {   // the value grew meanwhile
+                rc = RegQueryValueExA(Key(hkApp), valueName, nullptr, &type, nullptr, &size);
+                continue;
+            }
+            size = got;
+            break;
+        }
+        if (rc == ERROR_SUCCESS) {
+            // Strings carry their terminating zero; a value stored without one
+            // keeps every character.
+            if (type == REG_SZ || type == REG_EXPAND_SZ)
+                while (size > 0 && data[size - 1] == 0)
+                    --size;
+            result.Make(static_cast<int>(size), reinterpret_cast<const char*>(data.data()));
+        }
+    }
+    LogLineLevel(2, "REGISTRY::Read key=%s, ok=%d, error=%d\n", valueName ? valueName : "<NULL>",
+                 rc == ERROR_SUCCESS ? 1 : 0, static_cast<int>(rc));
+    return result;
+}
+
+bool REGISTRY::DeleteKey(const char* subkey)
+{
+    LONG rc = hkApp && subkey ? RegDeleteKeyA(Key(hkApp), subkey) : ERROR_INVALID_HANDLE;
+    LogLineLevel(2, "REGISTRY::delete key= %s, error=%d\n", subkey ? subkey : "<NULL>", static_cast<int>(rc));
+    return rc == ERROR_SUCCESS;
+}
+
+int REGISTRY::EnumValues(STRING& names)
+{
+    names.Make(0, "");
+    if (!hkApp)
+        return 0;
+    DWORD longest = 0;
+    RegQueryInfoKeyA(Key(hkApp), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
+                     nullptr, nullptr);
+    std::vector<char> name(longest + 257);
+    int count = 0;
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        LONG rc = RegEnumValueA(Key(hkApp), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA && name.size() < 32768) {   // a name added meanwhile
+            name.resize(32768);
+            --index;
+            continue;
+        }
+        if (rc != ERROR_SUCCESS)
+            break;
+        if (count > 0)
+            names.Append("|");
+        names.Append(name.data(), static_cast<int>(length));
+        ++count;
+    }
+    return count;
+}
+
+bool OSYS::SetAutoRun(const char* valueName, const char* command)
+{
+    HKEY run = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, RUNKEY, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, &run) != ERROR_SUCCESS)
+        return false;
+    LONG rc;
+    if (command) {
+        STRING text = _stricmp(command, "<self>") == 0 ? ProgramFileName() : STRING(command);
+        rc = RegSetValueExA(run, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<const char*>(text)),
+                            static_cast<DWORD>(text.Length() + 1));
+    } else {
+        rc = RegDeleteValueA(run, valueName);
+    }
+    RegCloseKey(run);
+    return rc == ERROR_SUCCESS;
+}
+
+void OSYS::MessageInfo(void* owner, const char* caption, const char* text)
+{
+    MessageBoxA(static_cast<HWND>(owner), text, Caption(caption), MB_ICONINFORMATION | MB_SETFOREGROUND);
+}
+
+void OSYS::MessageError(void* owner, const char* caption, const char* text)
+{
+    MessageBoxA(static_cast<HWND>(owner), text, Caption(caption), MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+bool OSYS::MessageYesNo(void* owner, const char* caption, const char* text)
+{
+    return MessageBoxA(static_cast<HWND>(owner), text, Caption(caption), MB_ICONQUESTION | MB_YESNO | MB_SETFOREGROUND) ==
+           IDYES;
+}
+
+STRING OSYS::ProgramCommandLine(const char* programPath, const char* arguments)
+{
+    const char* path = programPath ? programPath : "";
+    if (*path == '*')
+        ++path;
+    // Quoted even without arguments: an unquoted C:\Program Files\x.exe would
+    // first try to run C:\Program.exe.
+    STRING line = *path == '"' ? STRING(path) : STRING("\"") || path || "\"";
+    if (arguments && *arguments)
+        line = line || " " || arguments;
+    return line;
+}
+
+bool OSYS::StartProgram(const char* programPath, const char* arguments, const char* workingDirectory,
+                        const char* windowTitle, bool wait)
+{
+    bool hidden = programPath && *programPath == '*';
+    const char* path = programPath ? programPath + (hidden ? 1 : 0) : "";
+    LogLine("START PROGRAM: %s %s\n", path, arguments ? arguments : "");
+
+    STRING line = ProgramCommandLine(path, arguments);
+    std::vector<char> commandLine(line.Buffer, line.Buffer + line.Length() + 1);   // CreateProcessA may write to it
+    std::vector<char> title;
+    if (windowTitle)
+        title.assign(windowTitle, windowTitle + std::strlen(windowTitle) + 1);
+
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof(startup));
+    startup.cb = sizeof(startup);
+    startup.lpTitle = title.empty() ? nullptr : title.data();
+    if (hidden) {
+        startup.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+    }
+    PROCESS_INFORMATION process;
+    std::memset(&process, 0, sizeof(process));
+    BOOL created = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  workingDirectory && *workingDirectory ? workingDirectory : nullptr, &startup, &process);
+    LogLine("START PROGRAM: rc= %d\n", created ? 1 : 0);
+    if (created && wait) {
+        DWORD rc;
+        do
+            rc = WaitForSingleObject(process.hProcess, INFINITE);
+        while (rc != WAIT_OBJECT_0 && rc != WAIT_FAILED);
+    }
+    if (created) {
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    LogLine("START PROGRAM: return\n");
+    return created != FALSE;
+}
