@@ -1,0 +1,10 @@
+// The three jobs of the setup program; the setup driver runs exactly one of
+// them. Each returns 0.
+#pragma once
+
+// The installer's main flow: setup.cfg, the installer wizard, the files.
+int RunInstaller();
+// The uninstall driver; programPath is the running program's full path.
+int RunUninstaller(const char* programPath);
+// The order run: order.cfg and the order wizard.
+int RunOrder();
