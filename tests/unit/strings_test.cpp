@@ -523,6 +523,9 @@ TEST(StringFormat, FormatsLikePrintf)
     EXPECT_EQ("42-ab-0a 1.50", Text(s));
     s.Format("%s+", static_cast<const char*>(s));   // formats from its own text
     EXPECT_EQ("42-ab-0a 1.50+", Text(s));
+    // The C99 forms work on every build, the Windows ones included.
+    s.Format("%zu %lld %llx", static_cast<size_t>(7), -5LL, 0x123456789abULL);
+    EXPECT_EQ("7 -5 123456789ab", Text(s));
 }
 
 // ---------------------------------------------------------------------------
