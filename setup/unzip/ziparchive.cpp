@@ -3,11 +3,14 @@
 // central and local headers, extra fields 0x0001, 0x000A and 0x5455).
 #include "ziparchive.h"
 
+#include "osys.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 using zipfs::kNoTime;
 using zipfs::kSeparator;
@@ -29,6 +32,13 @@ constexpr size_t kLocalLength = 30;
 constexpr size_t kWindowSize = 1 << 20;
 // A member up to this size is inflated in one call and written in one piece.
 constexpr size_t kOutputSize = 1 << 20;
+// Larger members are inflated in chunks of this size, each checked and written
+// on a second thread while the next one is inflated.
+constexpr size_t kChunkSize = 256 << 10;
+// Members inflated ahead on a second thread: deflated files neither tiny (not
+// worth a hand-over between threads) nor huge (held in memory whole).
+constexpr uint64_t kAheadMin = 16 << 10;
+constexpr uint64_t kAheadMax = 64 << 20;
 // Deflate gives at most 258 bytes for two bits; a member claiming more than this
 // per compressed byte cannot be genuine.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -165,15 +175,213 @@ bool ZipNameIsSafe(std::string_view name)
     return true;
 }
 
-struct ZIPARCHIVE::INFLATER {
+// A read window over the archive: members are usually taken in archive order,
+// so one read serves many small members. One per thread.
+struct ZIPARCHIVE::READER {
+    explicit READER(zipfs::INPUT& archive) : input(archive) {}
+
+    // At least min(want, window size) bytes at offset, fewer only at the end of
+    // the archive; null when the archive cannot be read.
+    const uint8_t* Fetch(uint64_t offset, size_t want, size_t& got)
+    {
+        want = std::min(want, kWindowSize);
+        if (offset >= start && offset - start <= length) {
+            size_t at = static_cast<size_t>(offset - start);
+            size_t have = length - at;
+            if (have >= want || start + length >= input.Size()) {
+                got = std::min(have, want);
+                return window.data() + at;
+            }
+        }
+        if (window.size() < kWindowSize)
+            window.resize(kWindowSize);
+        long long n = input.ReadAt(offset, window.data(), kWindowSize);
+        if (n < 0) {
+            length = 0;
+            got = 0;
+            return nullptr;
+        }
+        start = offset;
+        length = static_cast<size_t>(n);
+        got = std::min(length, want);
+        return window.data();
+    }
+
+    zipfs::INPUT& input;
+    std::vector<uint8_t> window;
+    uint64_t start = 0;
+    size_t length = 0;
+};
+
+struct ZIPARCHIVE::DECODER {
     z_stream z = {};
     bool ready = false;
-    ~INFLATER()
+
+    ~DECODER()
     {
         if (ready)
             inflateEnd(&z);
     }
+    bool Reset()
+    {
+        if (ready)
+            return inflateReset(&z) == Z_OK;
+        ready = inflateInit2(&z, -MAX_WBITS) == Z_OK;
+        return ready;
+    }
 };
+
+// A second thread that runs one job at a time; the caller waits for a job
+// before it touches what the job uses.
+struct ZIPARCHIVE::HELPER {
+    EVENTSEM work{false};
+    EVENTSEM done{true};
+    OSYS::THREADHANDLE thread = nullptr;
+    std::function<void()> job;
+    bool quit = false;
+
+    HELPER() { thread = OSYS::CreateThread(Main, this); }
+    ~HELPER()
+    {
+        if (thread == nullptr)
+            return;
+        Wait();
+        quit = true;
+        work.Set();
+        OSYS::WaitThread(thread, OSYS::WAITFOREVER);
+    }
+
+    static unsigned long Main(void* self)
+    {
+        HELPER& h = *static_cast<HELPER*>(self);
+        for (;;) {
+            h.work.Wait(OSYS::WAITFOREVER);
+            h.work.Reset();
+            if (h.quit)
+                return 0;
+            h.job();
+            h.done.Set();
+        }
+    }
+
+    void Start(std::function<void()> next)
+    {
+        Wait();
+        done.Reset();
+        job = std::move(next);
+        work.Set();
+    }
+
+    void Wait() { done.Wait(OSYS::WAITFOREVER); }
+};
+
+// A member inflated into memory on a helper thread while this thread writes the
+// member before it: on two processors two members inflate at once.
+struct ZIPARCHIVE::AHEAD {
+    explicit AHEAD(zipfs::INPUT& archive) : reader(archive) {}
+
+    HELPER helper;
+    READER reader;
+    DECODER decoder;
+    size_t index = SIZE_MAX;   // the member handed to the helper, SIZE_MAX when none
+    // The helper's result, valid once it is done.
+    std::unique_ptr<uint8_t[]> data;
+    size_t capacity = 0;
+    uint32_t crc = 0;
+    ZIPERROR error = ZIPERROR_NONE;
+    std::string detail;
+    // The buffer of the result this thread took last (swapped with data).
+    std::unique_ptr<uint8_t[]> taken;
+    size_t takenCapacity = 0;
+
+    ~AHEAD() { helper.Wait(); }   // before the job's reader, decoder and buffer go
+};
+
+namespace {
+
+std::string Quoted(const ZIPMEMBER& m) { return "\"" + m.Name + "\""; }
+
+// Where the member's data begins, behind its local header.
+ZIPERROR LocateData(ZIPARCHIVE::READER& reader, const ZIPMEMBER& m, uint64_t dataEnd, uint64_t& offset,
+                    std::string& detail)
+{
+    size_t got = 0;
+    const uint8_t* h = reader.Fetch(m.HeaderOffset, kLocalLength, got);
+    if (h == nullptr || got < kLocalLength || Get32(h) != kLocalSig) {
+        detail = Quoted(m) + ": no local header at offset " + Number(m.HeaderOffset);
+        return ZIPERROR_FORMAT;
+    }
+    offset = m.HeaderOffset + kLocalLength + Get16(h + 26) + Get16(h + 28);
+    if (offset > dataEnd || m.Packed > dataEnd - offset) {
+        detail = Quoted(m) + ": data runs past the end of the archive";
+        return ZIPERROR_DATA;
+    }
+    return ZIPERROR_NONE;
+}
+
+// Inflates the member's data into buffer (room for capacity bytes); sink takes
+// each piece and may move buffer to where the next piece goes. Never more than
+// one byte beyond the declared size is produced: a member that lies about its
+// size is caught there, and a bomb stops there.
+template <class SINK>
+ZIPERROR InflateData(ZIPARCHIVE::READER& reader, z_stream& z, const ZIPMEMBER& m, uint64_t offset, uint8_t* buffer,
+                     size_t capacity, SINK sink, std::string& detail)
+{
+    uint64_t leftIn = m.Packed, produced = 0;
+    z.avail_in = 0;
+    for (;;) {
+        if (z.avail_in == 0 && leftIn > 0) {
+            size_t got = 0;
+            const uint8_t* p = reader.Fetch(offset, static_cast<size_t>(std::min<uint64_t>(leftIn, kWindowSize)), got);
+            if (p == nullptr || got == 0) {
+                detail = Quoted(m) + ": data cut short";
+                return ZIPERROR_DATA;
+            }
+            z.next_in = const_cast<Bytef*>(p);
+            z.avail_in = static_cast<uInt>(got);
+            offset += got;
+            leftIn -= got;
+        }
+        uInt room = static_cast<uInt>(std::min<uint64_t>({capacity, m.Size + 1 - produced, 1u << 30}));
+        z.next_out = buffer;
+        z.avail_out = room;
+        int rc = inflate(&z, Z_NO_FLUSH);
+        size_t n = room - z.avail_out;
+        produced += n;
+        if (produced > m.Size) {
+            detail = Quoted(m) + ": more data than the declared " + Number(m.Size) + " bytes";
+            return ZIPERROR_SIZE;
+        }
+        if (n > 0 && !sink(buffer, n)) {
+            detail = Quoted(m) + ": write failed";
+            return ZIPERROR_WRITE;
+        }
+        if (rc == Z_STREAM_END)
+            break;
+        if ((rc == Z_BUF_ERROR && z.avail_in == 0 && leftIn == 0) || (rc != Z_OK && rc != Z_BUF_ERROR)) {
+            detail = Quoted(m) + ": " + (rc == Z_BUF_ERROR ? "compressed data cut short" : z.msg ? z.msg : "inflate error");
+            return ZIPERROR_DATA;
+        }
+    }
+    if (produced != m.Size) {
+        detail = Quoted(m) + ": " + Number(produced) + " bytes instead of " + Number(m.Size);
+        return ZIPERROR_SIZE;
+    }
+    return ZIPERROR_NONE;
+}
+
+uint32_t Crc32(uint32_t crc, const uint8_t* p, uint64_t n)
+{
+    while (n > 0) {
+        uInt piece = static_cast<uInt>(std::min<uint64_t>(n, 1u << 30));
+        crc = static_cast<uint32_t>(crc32(crc, p, piece));
+        p += piece;
+        n -= piece;
+    }
+    return crc;
+}
+
+} // namespace
 
 ZIPARCHIVE::ZIPARCHIVE() = default;
 ZIPARCHIVE::~ZIPARCHIVE() = default;
@@ -186,6 +394,8 @@ ZIPERROR ZIPARCHIVE::Fail(ZIPERROR error, std::string text)
 
 ZIPERROR ZIPARCHIVE::Open(const char* path)
 {
+    ahead.reset();
+    reader.reset();
     members.clear();
     byName.clear();
     totalSize = 0;
@@ -200,6 +410,15 @@ ZIPERROR ZIPARCHIVE::Open(const char* path)
         byName.emplace(members[i].Name, i);   // the first of equal names wins
         totalSize += std::min(members[i].Size, UINT64_MAX - totalSize);
     }
+    auto worthAhead = [](const ZIPMEMBER& m) {
+        return !m.IsDirectory() && m.Method == 8 && !m.IsEncrypted() && m.Size >= kAheadMin && m.Size <= kAheadMax &&
+               m.Size / kMaxDeflateRatio <= m.Packed && ZipNameIsSafe(m.Name);
+    };
+    nextAhead.assign(members.size() + 1, static_cast<uint32_t>(members.size()));
+    for (size_t i = members.size(); i-- > 0;)
+        nextAhead[i] = worthAhead(members[i]) ? static_cast<uint32_t>(i) : nextAhead[i + 1];
+    if (nextAhead[0] == members.size())
+        nextAhead.clear();
     return ZIPERROR_NONE;
 }
 
@@ -388,102 +607,148 @@ bool ZIPARCHIVE::MakeFolders(const std::string& folder)
     return true;
 }
 
-const uint8_t* ZIPARCHIVE::Fetch(uint64_t offset, size_t want, size_t& got)
+void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead)
 {
-    want = std::min(want, kWindowSize);
-    if (offset >= windowStart && offset - windowStart <= windowLength) {
-        size_t at = static_cast<size_t>(offset - windowStart);
-        size_t have = windowLength - at;
-        if (have >= want || windowStart + windowLength >= input.Size()) {
-            got = std::min(have, want);
-            return window.data() + at;
+    auto next = [this](size_t from) { return from < nextAhead.size() ? nextAhead[from] : members.size(); };
+    size_t target = next(index + 1);
+    // After a member from the helper this thread inflates the next one itself,
+    // so the helper skips it.
+    if (tookAhead && target < members.size())
+        target = next(target + 1);
+    if (target >= members.size())
+        return;
+    if (!ahead) {
+        ahead.reset(new AHEAD(input));
+        if (ahead->helper.thread == nullptr)
+            nextAhead.clear();   // no second thread: everything is done here
+    }
+    if (ahead->index != SIZE_MAX || ahead->helper.thread == nullptr)
+        return;
+    ahead->index = target;
+    AHEAD* a = ahead.get();
+    const ZIPMEMBER* m = &members[target];
+    uint64_t end = dataEnd;
+    a->helper.Start([a, m, end] {
+        uint64_t offset = 0;
+        a->error = LocateData(a->reader, *m, end, offset, a->detail);
+        if (a->error != ZIPERROR_NONE)
+            return;
+        if (a->capacity < m->Size + 1) {
+            a->data.reset(new uint8_t[m->Size + 1]);
+            a->capacity = static_cast<size_t>(m->Size + 1);
         }
-    }
-    if (window.size() < kWindowSize)
-        window.resize(kWindowSize);
-    long long n = input.ReadAt(offset, window.data(), kWindowSize);
-    if (n < 0) {
-        windowLength = 0;
-        got = 0;
-        return nullptr;
-    }
-    windowStart = offset;
-    windowLength = static_cast<size_t>(n);
-    got = std::min(windowLength, want);
-    return window.data();
+        if (!a->decoder.Reset()) {
+            a->error = ZIPERROR_DATA;
+            a->detail = "inflate cannot start";
+            return;
+        }
+        uint8_t* buffer = a->data.get();
+        a->error = InflateData(a->reader, a->decoder.z, *m, offset, buffer, a->capacity,
+                               [](uint8_t*& at, size_t n) { return at += n, true; }, a->detail);
+        if (a->error == ZIPERROR_NONE)
+            a->crc = Crc32(0, a->data.get(), m->Size);
+    });
 }
 
-ZIPERROR ZIPARCHIVE::CopyStored(const ZIPMEMBER& m, uint64_t dataOffset, zipfs::OUTPUT& out, uint32_t& crc)
+// The member inflated ahead, now in ahead->taken, written as a file.
+ZIPERROR ZIPARCHIVE::WriteFromMemory(const ZIPMEMBER& m, const std::string& path)
 {
-    uint64_t left = m.Packed;
-    uint64_t pos = dataOffset;
-    while (left > 0) {
-        size_t got = 0;
-        const uint8_t* p = Fetch(pos, static_cast<size_t>(std::min<uint64_t>(left, kWindowSize)), got);
-        if (p == nullptr || got == 0)
-            return Fail(ZIPERROR_DATA, "\"" + m.Name + "\": data cut short");
-        crc = static_cast<uint32_t>(crc32(crc, p, static_cast<uInt>(got)));
-        if (!out.Write(p, got))
-            return Fail(ZIPERROR_WRITE, "\"" + m.Name + "\": write failed, error " + Number(out.Error()));
-        pos += got;
-        left -= got;
-    }
+    if (ahead->error != ZIPERROR_NONE)
+        return Fail(ahead->error, ahead->detail);
+    if (ahead->crc != m.Crc)
+        return Fail(ZIPERROR_CRC, Quoted(m) + ": CRC-32 is " + Number(ahead->crc) + ", the archive says " + Number(m.Crc));
+    if (!MakeFolders(FolderOf(path)))
+        return Fail(ZIPERROR_WRITE, "cannot create the folder " + FolderOf(path));
+    zipfs::OUTPUT out;
+    if (!out.Create(path, StampOf(m)) || !out.Write(ahead->taken.get(), static_cast<size_t>(m.Size)) || !out.Commit())
+        return Fail(ZIPERROR_WRITE, "cannot write " + path + ", error " + Number(out.Error()));
     return ZIPERROR_NONE;
 }
 
-ZIPERROR ZIPARCHIVE::Inflate(const ZIPMEMBER& m, uint64_t dataOffset, zipfs::OUTPUT& out, uint32_t& crc)
+// The member inflated or copied here and written as it comes; a large one has
+// its chunks checked and written on the writer thread meanwhile.
+ZIPERROR ZIPARCHIVE::WriteFile(const ZIPMEMBER& m, const std::string& path)
 {
-    if (!inflater)
-        inflater.reset(new INFLATER);
-    z_stream& z = inflater->z;
-    if (!inflater->ready) {
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return Fail(ZIPERROR_DATA, "inflate cannot start");
-        inflater->ready = true;
-    } else {
-        inflateReset(&z);
-    }
-    size_t capacity = static_cast<size_t>(std::min<uint64_t>(m.Size + 1, kOutputSize));
-    if (output.size() < capacity)
-        output.resize(capacity);
+    if (!reader)
+        reader.reset(new READER(input));
+    uint64_t offset = 0;
+    std::string text;
+    ZIPERROR error = LocateData(*reader, m, dataEnd, offset, text);
+    if (error != ZIPERROR_NONE)
+        return Fail(error, text);
+    if (!MakeFolders(FolderOf(path)))
+        return Fail(ZIPERROR_WRITE, "cannot create the folder " + FolderOf(path));
+    zipfs::OUTPUT out;
+    if (!out.Create(path, StampOf(m)))
+        return Fail(ZIPERROR_WRITE, "cannot create " + path + ", error " + Number(out.Error()));
 
-    uint64_t leftIn = m.Packed, posIn = dataOffset, produced = 0;
-    z.avail_in = 0;
-    for (;;) {
-        if (z.avail_in == 0 && leftIn > 0) {
+    uint32_t crc = 0;
+    if (m.Method == 0) {
+        for (uint64_t left = m.Packed; left > 0 && error == ZIPERROR_NONE;) {
             size_t got = 0;
-            const uint8_t* p = Fetch(posIn, static_cast<size_t>(std::min<uint64_t>(leftIn, kWindowSize)), got);
-            if (p == nullptr || got == 0)
-                return Fail(ZIPERROR_DATA, "\"" + m.Name + "\": data cut short");
-            z.next_in = const_cast<Bytef*>(p);
-            z.avail_in = static_cast<uInt>(got);
-            posIn += got;
-            leftIn -= got;
+            const uint8_t* p = reader->Fetch(offset, static_cast<size_t>(std::min<uint64_t>(left, kWindowSize)), got);
+            if (p == nullptr || got == 0) {
+                error = ZIPERROR_DATA;
+                text = Quoted(m) + ": data cut short";
+            } else if (crc = Crc32(crc, p, got), !out.Write(p, got)) {
+                error = ZIPERROR_WRITE;
+                text = Quoted(m) + ": write failed";
+            }
+            offset += got;
+            left -= got;
         }
-        // Room for one byte beyond the declared size, to catch a member that lies
-        // about its size, and never more: a bomb stops there.
-        uInt room = static_cast<uInt>(std::min<uint64_t>(output.size(), m.Size + 1 - produced));
-        z.next_out = output.data();
-        z.avail_out = room;
-        int rc = inflate(&z, Z_NO_FLUSH);
-        size_t n = room - z.avail_out;
-        produced += n;
-        if (produced > m.Size)
-            return Fail(ZIPERROR_SIZE, "\"" + m.Name + "\": more data than the declared " + Number(m.Size) + " bytes");
-        if (n > 0) {
-            crc = static_cast<uint32_t>(crc32(crc, output.data(), static_cast<uInt>(n)));
-            if (!out.Write(output.data(), n))
-                return Fail(ZIPERROR_WRITE, "\"" + m.Name + "\": write failed, error " + Number(out.Error()));
+    } else {
+        if (!decoder)
+            decoder.reset(new DECODER);
+        if (!decoder->Reset())
+            return Fail(ZIPERROR_DATA, "inflate cannot start");
+        HELPER* pipe = nullptr;
+        if (m.Size > kOutputSize) {
+            if (!writer)
+                writer.reset(new HELPER);
+            if (writer->thread != nullptr)
+                pipe = writer.get();
         }
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc == Z_BUF_ERROR && z.avail_in == 0 && leftIn == 0)
-            return Fail(ZIPERROR_DATA, "\"" + m.Name + "\": compressed data cut short");
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
-            return Fail(ZIPERROR_DATA, "\"" + m.Name + "\": " + (z.msg ? z.msg : "inflate error"));
+        size_t capacity = pipe ? kChunkSize : static_cast<size_t>(std::min<uint64_t>(m.Size + 1, kOutputSize));
+        if (output.size() < (pipe ? 2 * kChunkSize : capacity))
+            output.resize(pipe ? 2 * kChunkSize : capacity);
+        bool written = true;
+        if (pipe) {
+            error = InflateData(*reader, decoder->z, m, offset, output.data(), capacity,
+                                [&](uint8_t*& buffer, size_t n) {
+                                    pipe->Wait();   // the chunk before is done and its result readable
+                                    if (!written)
+                                        return false;
+                                    pipe->Start([&, buffer, n] {
+                                        crc = Crc32(crc, buffer, n);
+                                        written = written && out.Write(buffer, n);
+                                    });
+                                    buffer = buffer == output.data() ? output.data() + kChunkSize : output.data();
+                                    return true;
+                                },
+                                text);
+            pipe->Wait();   // the writer is done with out and the buffers before they go
+            if (error == ZIPERROR_NONE && !written) {
+                error = ZIPERROR_WRITE;
+                text = Quoted(m) + ": write failed";
+            }
+        } else {
+            error = InflateData(*reader, decoder->z, m, offset, output.data(), capacity,
+                                [&](uint8_t*& buffer, size_t n) {
+                                    crc = Crc32(crc, buffer, n);
+                                    return out.Write(buffer, n);
+                                },
+                                text);
+        }
     }
-    if (produced != m.Size)
-        return Fail(ZIPERROR_SIZE, "\"" + m.Name + "\": " + Number(produced) + " bytes instead of " + Number(m.Size));
+    if (error == ZIPERROR_WRITE)
+        text += ", error " + Number(out.Error());
+    if (error != ZIPERROR_NONE)
+        return Fail(error, text);   // out's destructor removes the partial file
+    if (crc != m.Crc)
+        return Fail(ZIPERROR_CRC, Quoted(m) + ": CRC-32 is " + Number(crc) + ", the archive says " + Number(m.Crc));
+    if (!out.Commit())
+        return Fail(ZIPERROR_WRITE, "cannot replace " + path + ", error " + Number(out.Error()));
     return ZIPERROR_NONE;
 }
 
@@ -494,7 +759,7 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
         return Fail(ZIPERROR_NOTFOUND, "no member " + Number(index));
     const ZIPMEMBER& m = members[index];
     if (!ZipNameIsSafe(m.Name))
-        return Fail(ZIPERROR_UNSAFENAME, "\"" + m.Name + "\" would be written outside the folder");
+        return Fail(ZIPERROR_UNSAFENAME, Quoted(m) + " would be written outside the folder");
     const std::string path = JoinPath(folder, m.Name);
     if (m.IsDirectory()) {
         if (!MakeFolders(path))
@@ -502,33 +767,25 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
         return ZIPERROR_NONE;
     }
     if (m.IsEncrypted())
-        return Fail(ZIPERROR_ENCRYPTED, "\"" + m.Name + "\" is encrypted");
+        return Fail(ZIPERROR_ENCRYPTED, Quoted(m) + " is encrypted");
     if (m.Method != 0 && m.Method != 8)
-        return Fail(ZIPERROR_METHOD, "\"" + m.Name + "\" uses compression method " + Number(m.Method));
+        return Fail(ZIPERROR_METHOD, Quoted(m) + " uses compression method " + Number(m.Method));
     if (m.Method == 0 ? m.Size != m.Packed : m.Size / kMaxDeflateRatio > m.Packed)
-        return Fail(ZIPERROR_SIZE, "\"" + m.Name + "\" cannot give " + Number(m.Size) + " bytes from " +
-                                       Number(m.Packed));
+        return Fail(ZIPERROR_SIZE, Quoted(m) + " cannot give " + Number(m.Size) + " bytes from " + Number(m.Packed));
 
-    size_t got = 0;
-    const uint8_t* h = Fetch(m.HeaderOffset, kLocalLength, got);
-    if (h == nullptr || got < kLocalLength || Get32(h) != kLocalSig)
-        return Fail(ZIPERROR_FORMAT, "\"" + m.Name + "\": no local header at offset " + Number(m.HeaderOffset));
-    uint64_t dataOffset = m.HeaderOffset + kLocalLength + Get16(h + 26) + Get16(h + 28);
-    if (dataOffset > dataEnd || m.Packed > dataEnd - dataOffset)
-        return Fail(ZIPERROR_DATA, "\"" + m.Name + "\": data runs past the end of the archive");
-
-    if (!MakeFolders(FolderOf(path)))
-        return Fail(ZIPERROR_WRITE, "cannot create the folder " + FolderOf(path));
-    zipfs::OUTPUT out;
-    if (!out.Create(path))
-        return Fail(ZIPERROR_WRITE, "cannot create " + path + ", error " + Number(out.Error()));
-    uint32_t crc = 0;
-    ZIPERROR error = m.Method == 0 ? CopyStored(m, dataOffset, out, crc) : Inflate(m, dataOffset, out, crc);
-    if (error != ZIPERROR_NONE)
-        return error;   // out's destructor removes the partial file
-    if (crc != m.Crc)
-        return Fail(ZIPERROR_CRC, "\"" + m.Name + "\": CRC-32 is " + Number(crc) + ", the archive says " + Number(m.Crc));
-    if (!out.Commit(StampOf(m)))
-        return Fail(ZIPERROR_WRITE, "cannot replace " + path + ", error " + Number(out.Error()));
-    return ZIPERROR_NONE;
+    // Take this member from the helper if it was inflated ahead; drop a result
+    // for a member the caller passed over.
+    bool took = false;
+    if (ahead && ahead->index != SIZE_MAX && ahead->index <= index) {
+        ahead->helper.Wait();
+        took = ahead->index == index;
+        if (took) {
+            std::swap(ahead->data, ahead->taken);
+            std::swap(ahead->capacity, ahead->takenCapacity);
+        }
+        ahead->index = SIZE_MAX;
+    }
+    if (!nextAhead.empty())
+        LookAhead(index, took);
+    return took ? WriteFromMemory(m, path) : WriteFile(m, path);
 }

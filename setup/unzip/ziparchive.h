@@ -80,30 +80,33 @@ public:
     // Words about the last failure of Open or Extract, for a log line.
     const std::string& LastError() const { return detail; }
 
+    // Internals, defined in ziparchive.cpp.
+    struct READER;    // a read window over the archive, one per thread
+    struct DECODER;   // zlib's inflate state
+    struct HELPER;    // a second thread that runs one job at a time
+    struct AHEAD;     // a member inflated into memory on a helper before its turn
+
 private:
     ZIPERROR Fail(ZIPERROR error, std::string text);
     ZIPERROR ReadDirectory();
     bool ParseDirectory(const uint8_t* p, size_t length, uint64_t expected, int64_t shift);
     bool MakeFolders(const std::string& folder);
-    const uint8_t* Fetch(uint64_t offset, size_t want, size_t& got);
-    ZIPERROR CopyStored(const ZIPMEMBER& m, uint64_t dataOffset, zipfs::OUTPUT& out, uint32_t& crc);
-    ZIPERROR Inflate(const ZIPMEMBER& m, uint64_t dataOffset, zipfs::OUTPUT& out, uint32_t& crc);
+    void LookAhead(size_t index, bool tookAhead);
+    ZIPERROR WriteFile(const ZIPMEMBER& m, const std::string& path);
+    ZIPERROR WriteFromMemory(const ZIPMEMBER& m, const std::string& path);
 
     zipfs::INPUT input;
     std::vector<ZIPMEMBER> members;
+    std::vector<uint32_t> nextAhead;   // first member at or after i worth inflating ahead
     std::unordered_map<std::string_view, size_t> byName;
     std::unordered_set<std::string> madeFolders;
     uint64_t totalSize = 0;
     uint64_t dataEnd = 0;   // where member data must end: the central directory
 
-    // Read window over the archive: members are usually taken in archive order,
-    // so one read serves many small members.
-    std::vector<uint8_t> window;
-    uint64_t windowStart = 0;
-    size_t windowLength = 0;
-
+    std::unique_ptr<READER> reader;
+    std::unique_ptr<DECODER> decoder;
     std::vector<uint8_t> output;
-    struct INFLATER;
-    std::unique_ptr<INFLATER> inflater;
+    std::unique_ptr<HELPER> writer;   // checks and writes the chunks of a large member
+    std::unique_ptr<AHEAD> ahead;
     std::string detail;
 };

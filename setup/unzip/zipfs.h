@@ -54,9 +54,10 @@ public:
     OUTPUT(const OUTPUT&) = delete;
     OUTPUT& operator=(const OUTPUT&) = delete;
 
-    bool Create(const std::string& finalPath);
+    // stamp: the time and attributes the file gets (the permission bits at once).
+    bool Create(const std::string& finalPath, const STAMP& stamp);
     bool Write(const void* data, size_t n);
-    bool Commit(const STAMP& stamp);   // time and attributes, then the rename
+    bool Commit();   // time and attributes, then the rename
     void Discard();
     // The system's error code of the step that failed (errno or GetLastError).
     int Error() const { return error; }
@@ -65,6 +66,7 @@ private:
     intptr_t handle = -1;
     std::string temp;
     std::string target;
+    STAMP stamp;
     int error = 0;
 };
 

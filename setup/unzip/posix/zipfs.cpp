@@ -13,6 +13,7 @@ namespace zipfs {
 namespace {
 
 std::atomic<unsigned> tempCounter{0};
+const unsigned processBits = static_cast<unsigned>(getpid()) << 12;
 
 std::string FolderOf(const std::string& path)
 {
@@ -64,16 +65,21 @@ long long INPUT::ReadAt(uint64_t offset, void* buffer, size_t n)
 
 OUTPUT::~OUTPUT() { Discard(); }
 
-bool OUTPUT::Create(const std::string& finalPath)
+bool OUTPUT::Create(const std::string& finalPath, const STAMP& fileStamp)
 {
     Discard();
     target = finalPath;
+    stamp = fileStamp;
+    // Permission bits as the archive has them (less the umask, as for any new
+    // file), never set-id bits from outside. The descriptor writes even when
+    // the mode is read-only.
+    mode_t mode = stamp.unixMode ? (stamp.unixMode & 0777) : stamp.readOnly ? 0444 : 0666;
     std::string folder = FolderOf(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[40];
-        snprintf(name, sizeof name, "/.~unz%x.tmp", tempCounter.fetch_add(1) ^ (static_cast<unsigned>(getpid()) << 12));
+        snprintf(name, sizeof name, "/.~unz%x.tmp", tempCounter.fetch_add(1) ^ processBits);
         temp = folder + name;
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             handle = fd;
             return true;
@@ -103,7 +109,7 @@ bool OUTPUT::Write(const void* data, size_t n)
     return true;
 }
 
-bool OUTPUT::Commit(const STAMP& stamp)
+bool OUTPUT::Commit()
 {
     int fd = static_cast<int>(handle);
     if (stamp.mtime != kNoTime) {
@@ -111,14 +117,6 @@ bool OUTPUT::Commit(const STAMP& stamp)
         times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(stamp.mtime);
         times[0].tv_nsec = times[1].tv_nsec = 0;
         futimens(fd, times);   // a file without its time is still a good file
-    }
-    // Permission bits as the archive has them, but never set-id bits from outside.
-    if (stamp.unixMode != 0) {
-        fchmod(fd, stamp.unixMode & 0777);
-    } else if (stamp.readOnly) {
-        struct stat st;
-        if (fstat(fd, &st) == 0)
-            fchmod(fd, st.st_mode & 0555);
     }
     handle = -1;
     if (close(fd) != 0 || rename(temp.c_str(), target.c_str()) != 0) {

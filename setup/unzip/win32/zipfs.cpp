@@ -79,10 +79,11 @@ long long INPUT::ReadAt(uint64_t offset, void* buffer, size_t n)
 
 OUTPUT::~OUTPUT() { Discard(); }
 
-bool OUTPUT::Create(const std::string& finalPath)
+bool OUTPUT::Create(const std::string& finalPath, const STAMP& fileStamp)
 {
     Discard();
     target = finalPath;
+    stamp = fileStamp;
     std::string folder = FolderOf(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[40];
@@ -135,7 +136,7 @@ static bool ReplaceWith(const std::string& temp, const std::string& target)
     return MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool OUTPUT::Commit(const STAMP& stamp)
+bool OUTPUT::Commit()
 {
     HANDLE h = AsHandle(handle);
     if (stamp.mtime != kNoTime) {

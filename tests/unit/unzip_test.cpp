@@ -1,0 +1,658 @@
+// The ZIP kit and UNZIPPER: archives made by zip and bsdtar (tests/fixtures/zip,
+// rebuilt by make.sh there) and archives this file writes itself, hostile ones
+// included.
+#include "unzipper.h"
+#include "ziparchive.h"
+
+#include "testpaths.h"
+#include "torvo.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------- archive writer
+
+struct MEMBER {
+    MEMBER(std::string n, std::string d, uint16_t m = 8) : name(std::move(n)), data(std::move(d)), method(m) {}
+
+    std::string name;
+    std::string data;                      // the uncompressed bytes
+    uint16_t method;                       // 0 stored, 8 deflated; others store data as it is
+    uint16_t flags = 0;                    // further general-purpose bits (1: encrypted)
+    bool descriptor = false;               // CRC and sizes in a data descriptor
+    bool zip64 = false;                    // sizes and offset in a Zip64 extra field
+    std::optional<uint32_t> crc;           // a wrong CRC to declare
+    std::optional<uint64_t> size;          // a wrong uncompressed size to declare
+    std::optional<uint64_t> packedSize;    // a wrong compressed size to declare
+    std::optional<std::string> packed;     // compressed bytes to use instead
+    uint8_t host = 0;                      // 0 FAT, 3 Unix
+    uint32_t external = 0;
+};
+
+void Put16(std::string& s, uint32_t v)
+{
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>((v >> 8) & 0xff);
+}
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, v & 0xffff);
+    Put16(s, v >> 16);
+}
+void Put64(std::string& s, uint64_t v)
+{
+    Put32(s, static_cast<uint32_t>(v));
+    Put32(s, static_cast<uint32_t>(v >> 32));
+}
+
+std::string Deflate(const std::string& data)
+{
+    z_stream z = {};
+    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+uint32_t Crc(const std::string& data)
+{
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+// An archive of the members; zip64End adds the Zip64 end record and locator;
+// prefix goes before the first member (as a self-extractor stub would).
+std::string MakeZip(const std::vector<MEMBER>& members, bool zip64End = false, const std::string& prefix = "")
+{
+    const uint32_t dosTime = 0x52644000;   // 2021-03-04 08:00:00
+    std::string out = prefix, cd;
+    for (const MEMBER& m : members) {
+        std::string packed = m.packed ? *m.packed : m.method == 8 ? Deflate(m.data) : m.data;
+        uint32_t crc = m.crc ? *m.crc : Crc(m.data);
+        uint64_t size = m.size ? *m.size : m.data.size();
+        uint64_t psize = m.packedSize ? *m.packedSize : packed.size();
+        uint16_t flags = static_cast<uint16_t>(m.flags | (m.descriptor ? 8 : 0));
+        uint64_t offset = out.size() - prefix.size();
+        std::string local;
+        Put32(local, 0x04034b50);
+        Put16(local, m.zip64 ? 45 : 20);
+        Put16(local, flags);
+        Put16(local, m.method);
+        Put32(local, dosTime);
+        Put32(local, m.descriptor ? 0 : crc);
+        Put32(local, m.descriptor ? 0 : m.zip64 ? 0xffffffff : static_cast<uint32_t>(psize));
+        Put32(local, m.descriptor ? 0 : m.zip64 ? 0xffffffff : static_cast<uint32_t>(size));
+        Put16(local, static_cast<uint32_t>(m.name.size()));
+        Put16(local, m.zip64 ? 20 : 0);
+        local += m.name;
+        if (m.zip64) {
+            Put16(local, 1);
+            Put16(local, 16);
+            Put64(local, m.descriptor ? 0 : size);
+            Put64(local, m.descriptor ? 0 : psize);
+        }
+        out += local + packed;
+        if (m.descriptor) {
+            Put32(out, 0x08074b50);
+            Put32(out, crc);
+            if (m.zip64) {
+                Put64(out, psize);
+                Put64(out, size);
+            } else {
+                Put32(out, static_cast<uint32_t>(psize));
+                Put32(out, static_cast<uint32_t>(size));
+            }
+        }
+        Put32(cd, 0x02014b50);
+        Put16(cd, static_cast<uint32_t>(m.host) << 8 | 20);
+        Put16(cd, m.zip64 ? 45 : 20);
+        Put16(cd, flags);
+        Put16(cd, m.method);
+        Put32(cd, dosTime);
+        Put32(cd, crc);
+        Put32(cd, m.zip64 ? 0xffffffff : static_cast<uint32_t>(psize));
+        Put32(cd, m.zip64 ? 0xffffffff : static_cast<uint32_t>(size));
+        Put16(cd, static_cast<uint32_t>(m.name.size()));
+        Put16(cd, m.zip64 ? 28 : 0);
+        Put16(cd, 0);
+        Put16(cd, 0);
+        Put16(cd, 0);
+        Put32(cd, m.external);
+        Put32(cd, m.zip64 ? 0xffffffff : static_cast<uint32_t>(offset));
+        cd += m.name;
+        if (m.zip64) {
+            Put16(cd, 1);
+            Put16(cd, 24);
+            Put64(cd, size);
+            Put64(cd, psize);
+            Put64(cd, offset);
+        }
+    }
+    uint64_t cdOffset = out.size() - prefix.size();
+    out += cd;
+    if (zip64End) {
+        uint64_t recOffset = out.size() - prefix.size();
+        Put32(out, 0x06064b50);
+        Put64(out, 44);
+        Put16(out, 45);
+        Put16(out, 45);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put64(out, members.size());
+        Put64(out, members.size());
+        Put64(out, cd.size());
+        Put64(out, cdOffset);
+        Put32(out, 0x07064b50);
+        Put32(out, 0);
+        Put64(out, recOffset);
+        Put32(out, 1);
+    }
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, zip64End ? 0xffff : static_cast<uint32_t>(members.size()));
+    Put16(out, zip64End ? 0xffff : static_cast<uint32_t>(members.size()));
+    Put32(out, zip64End ? 0xffffffff : static_cast<uint32_t>(cd.size()));
+    Put32(out, zip64End ? 0xffffffff : static_cast<uint32_t>(cdOffset));
+    Put16(out, 0);
+    return out;
+}
+
+// ---------------------------------------------------------------- files
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& p, const std::string& data)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+// Every file and folder below root, relative, with "/".
+std::set<std::string> Tree(const fs::path& root)
+{
+    std::set<std::string> names;
+    if (!fs::exists(root))
+        return names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        names.insert(fs::relative(e.path(), root).generic_string());
+    return names;
+}
+
+// A fresh folder per test, removed afterwards (read-only files included).
+class ScratchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LogOption("/NOASSERT"); }
+
+    void SetUp() override
+    {
+        static int counter = 0;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+               ("unzip_test_" + std::to_string(counter++) + "_" + info->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        dest = root / "dest";
+    }
+
+    void TearDown() override
+    {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(root, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+    }
+
+    std::string Archive(const std::string& bytes, const char* name = "test.zip")
+    {
+        fs::path p = root / name;
+        WriteAll(p, bytes);
+        return p.string();
+    }
+
+    fs::path root;
+    fs::path dest;
+};
+
+std::string Fixture(const char* name) { return testpaths::Source(std::string("tests/fixtures/zip/") + name); }
+
+// Answers the replace question with a fixed answer and remembers what it was asked.
+class FIXEDANSWER : public UNZIPQUESTION {
+public:
+    explicit FIXEDANSWER(bool yes) : answer(yes) {}
+    STRING Text(int id) override
+    {
+        return id == UNZIP_STRING_REPLACEQUESTION ? STRING(format.c_str()) : STRING("Setup question");
+    }
+    bool AskYesNo(const STRING& caption, const STRING& question) override
+    {
+        asked.push_back(std::string(caption) + "|" + std::string(question));
+        return answer;
+    }
+    bool answer;
+    std::string format = "Replace %s?";
+    std::vector<std::string> asked;
+};
+
+std::vector<std::string> Listing(UNZIPPER& u, std::vector<unsigned long long>* sizes = nullptr)
+{
+    std::vector<std::string> names;
+    STRING name;
+    for (unsigned long long size = u.First(name); name.Length() > 0; size = u.Next(name)) {
+        names.push_back(std::string(name));
+        if (sizes)
+            sizes->push_back(size);
+    }
+    return names;
+}
+
+// Extracts every listed member; the names of those that failed.
+std::vector<std::string> ExtractAll(UNZIPPER& u, const fs::path& folder)
+{
+    std::vector<std::string> failed;
+    for (const std::string& n : Listing(u))
+        if (u.Extract(n.c_str(), folder.string().c_str()) != 1)
+            failed.push_back(n);
+    return failed;
+}
+
+long long ModificationTime(const fs::path& p)
+{
+    struct stat st;
+    return stat(p.string().c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : -1;
+}
+
+bool IsReadOnly(const fs::path& p)
+{
+    return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// ---------------------------------------------------------------- real archives
+
+TEST_F(ScratchTest, ZipArchiveListsAndExtractsEveryKindOfMember)
+{
+    UNZIPPER u(Fixture("basic.zip").c_str(), nullptr, nullptr);
+    ASSERT_TRUE(u.IsListed());
+    std::vector<unsigned long long> sizes;
+    EXPECT_EQ((std::vector<std::string>{"bin/", "bin/app.exe", "readme.txt", "docs/", "empty.txt", "data/",
+                                        "data/stored.dat", "readonly.txt", "link"}),
+              Listing(u, &sizes));
+    EXPECT_EQ((std::vector<unsigned long long>{0, 3000, 320, 0, 0, 0, 1024, 14, 14}), sizes);
+    EXPECT_EQ(4372u, u.Total());
+
+    EXPECT_TRUE(ExtractAll(u, dest).empty()) << u.LastError();
+    std::string readme;
+    for (int i = 0; i < 20; ++i)
+        readme += "Read me first.\r\n";
+    EXPECT_EQ(readme, ReadAll(dest / "readme.txt"));
+    std::string app = ReadAll(dest / "bin" / "app.exe");
+    EXPECT_EQ(3000u, app.size());
+    EXPECT_EQ(0xaf877e45u, Crc(app));
+    std::string pattern;
+    for (int i = 0; i < 1024; ++i)
+        pattern += static_cast<char>(i & 0xff);
+    EXPECT_EQ(pattern, ReadAll(dest / "data" / "stored.dat"));
+    EXPECT_TRUE(fs::is_regular_file(dest / "empty.txt"));
+    EXPECT_EQ(0u, fs::file_size(dest / "empty.txt"));
+    EXPECT_TRUE(fs::is_directory(dest / "docs"));
+    // A symbolic link member is never made a link: it becomes a file holding its text.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest / "link")));
+    EXPECT_EQ("../outside.txt", ReadAll(dest / "link"));
+
+    EXPECT_EQ(1614834368LL, ModificationTime(dest / "readme.txt"));   // 2021-03-04 05:06:08 UTC
+    EXPECT_EQ(1614834368LL, ModificationTime(dest / "bin" / "app.exe"));
+    EXPECT_TRUE(IsReadOnly(dest / "readonly.txt"));
+    EXPECT_FALSE(IsReadOnly(dest / "readme.txt"));
+}
+
+TEST_F(ScratchTest, ArchivesOfOtherWritersExtract)
+{
+    struct {
+        const char* archive;
+        const char* member;
+        size_t size;
+    } cases[] = {
+        {"streamed.zip", "-", 320},             // Zip64 with a data descriptor, from a pipe
+        {"zip64.zip", "readme.txt", 320},       // Zip64 extra fields on small members
+        {"zip64.zip", "bin/app.exe", 3000},
+        {"bsdtar.zip", "readme.txt", 320},      // libarchive: data descriptors
+        {"bsdtar.zip", "bin/app.exe", 3000},
+    };
+    for (const auto& c : cases) {
+        UNZIPPER u(Fixture(c.archive).c_str(), nullptr, nullptr);
+        EXPECT_EQ(1, u.Extract(c.member, dest.string().c_str())) << c.archive << " " << c.member << ": " << u.LastError();
+        EXPECT_EQ(c.size, fs::file_size(dest / c.member)) << c.archive;
+        fs::remove_all(dest);
+    }
+}
+
+TEST_F(ScratchTest, TheInstallersExampleArchive)
+{
+    UNZIPPER u(Archive(MakeZip({{"bin\\app.exe", std::string(5000, 'x')}, {"readme.txt", "hello"}})).c_str(), "", "");
+    std::vector<unsigned long long> sizes;
+    EXPECT_EQ((std::vector<std::string>{"bin/app.exe", "readme.txt"}), Listing(u, &sizes));
+    EXPECT_EQ((std::vector<unsigned long long>{5000, 5}), sizes);
+    EXPECT_EQ(5005u, u.Total());
+
+    fs::path deep = dest / "Program Files" / "Product";   // missing folders are made
+    int ran = -1;
+    EXPECT_EQ(1, u.Extract("bin/app.exe", deep.string().c_str(), &ran));
+    EXPECT_EQ(1, ran);
+    EXPECT_EQ(1, u.Extract("readme.txt", (deep.string() + "/").c_str()));
+    EXPECT_EQ(std::string(5000, 'x'), ReadAll(deep / "bin" / "app.exe"));
+    EXPECT_EQ("hello", ReadAll(deep / "readme.txt"));
+    EXPECT_EQ((std::set<std::string>{"bin", "bin/app.exe", "readme.txt"}), Tree(deep));
+
+    // Past the end: an empty name and size 0, however often asked.
+    STRING name("x");
+    EXPECT_EQ(0u, u.Next(name));
+    EXPECT_EQ(0, name.Length());
+    EXPECT_TRUE(name.NotNull());
+    EXPECT_EQ(0, u.Extract("missing.txt", deep.string().c_str()));
+}
+
+TEST_F(ScratchTest, AnExistingFileIsReplacedWhole)
+{
+    WriteAll(dest / "readme.txt", std::string(10000, 'o'));
+    fs::permissions(dest / "readme.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    UNZIPPER u(Archive(MakeZip({{"readme.txt", "new"}})).c_str(), "", "");
+    EXPECT_EQ(1, u.Extract("readme.txt", dest.string().c_str())) << u.LastError();
+    EXPECT_EQ("new", ReadAll(dest / "readme.txt"));
+    EXPECT_EQ((std::set<std::string>{"readme.txt"}), Tree(dest));
+}
+
+TEST_F(ScratchTest, Zip64AndPrependedDataAreRead)
+{
+    std::string big;   // over a megabyte: inflated in chunks on two threads
+    for (unsigned i = 0; big.size() < 3000000; ++i)
+        big += std::to_string(i * 2654435761u);
+    std::vector<MEMBER> members = {{"a.txt", "alpha"}, {"big.bin", big}, {"c.txt", "gamma"}};
+    members[0].zip64 = members[1].zip64 = true;
+    members[1].descriptor = true;
+    members[1].packed = Deflate(big);
+    for (bool zip64End : {false, true}) {
+        for (const char* prefix : {"", "MZ a self-extractor stub before the archive"}) {
+            UNZIPPER u(Archive(MakeZip(members, zip64End, prefix)).c_str(), "", "");
+            EXPECT_EQ(3, u.Count()) << zip64End << prefix;
+            EXPECT_TRUE(ExtractAll(u, dest).empty()) << u.LastError();
+            EXPECT_EQ("alpha", ReadAll(dest / "a.txt"));
+            EXPECT_EQ(big, ReadAll(dest / "big.bin"));
+            EXPECT_EQ("gamma", ReadAll(dest / "c.txt"));
+            fs::remove_all(dest);
+        }
+    }
+}
+
+TEST_F(ScratchTest, FiveThousandMembersAndLongNames)
+{
+    std::vector<MEMBER> members;
+    for (int i = 0; i < 5000; ++i) {
+        char name[80];
+        snprintf(name, sizeof name, "folder%02d/a-member-name-longer-than-most-%05d.txt", i % 37, i);
+        members.push_back({name, "member " + std::to_string(i) + "\n", static_cast<uint16_t>(i % 2 ? 8 : 0)});
+    }
+    std::string longName = std::string(60, 'd') + "/" + std::string(60, 'e') + "/" + std::string(70, 'f') + ".txt";
+    members.push_back({longName, "long"});
+    UNZIPPER u(Archive(MakeZip(members)).c_str(), "", "");
+    ASSERT_EQ(5001, u.Count());
+    std::vector<std::string> names = Listing(u);
+    ASSERT_EQ(5001u, names.size());
+    EXPECT_EQ(members[4321].name, names[4321]);
+    EXPECT_EQ(longName, names[5000]);
+
+    EXPECT_TRUE(ExtractAll(u, dest).empty()) << u.LastError();
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dest))
+        files += e.is_regular_file();
+    EXPECT_EQ(5001u, files);
+    EXPECT_EQ("member 4999\n", ReadAll(dest / "folder04" / "a-member-name-longer-than-most-04999.txt"));
+    EXPECT_EQ("long", ReadAll(dest / longName));
+}
+
+// ---------------------------------------------------------------- hostile archives
+
+TEST_F(ScratchTest, NamesThatLeadOutsideAreRefused)
+{
+    std::string outside = (root / "abs.txt").generic_string();   // absolute (and with a drive on Windows)
+    std::vector<std::string> names = {
+        "../up1.txt", "sub/../../up2.txt", "..\\up3.txt", "sub\\..\\..\\up4.txt", "a/b/../../../up5.txt",
+        outside, "/" + outside.substr(outside.find('/') + 1), "C:drive.txt", "C:/drive2.txt", "\\\\server\\share\\x",
+        ".../up6.txt", ".. /up7.txt", "NUL", "sub/com1.txt", "aux", "file:stream", "", "ok/\x01" "bad",
+    };
+    std::vector<MEMBER> members;
+    for (const std::string& n : names)
+        members.push_back({n, "evil"});
+    members.push_back({"fine.txt", "fine"});
+    std::string path = Archive(MakeZip(members));
+
+    UNZIPPER u(path.c_str(), "", "");
+    ZIPARCHIVE kit;
+    ASSERT_EQ(ZIPERROR_NONE, kit.Open(path.c_str()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(ZipNameIsSafe(names[i])) << names[i];
+        EXPECT_EQ(0, u.Extract(names[i].c_str(), dest.string().c_str())) << names[i];
+        EXPECT_NE(0, u.LastError().Length());
+        EXPECT_EQ(ZIPERROR_UNSAFENAME, kit.Extract(i, dest.string())) << names[i];
+    }
+    EXPECT_EQ(1, u.Extract("fine.txt", dest.string().c_str()));
+    EXPECT_EQ((std::set<std::string>{"dest", "dest/fine.txt", "test.zip"}), Tree(root));
+    EXPECT_FALSE(fs::exists("drive.txt"));
+
+    for (const char* ok : {"a/./b.txt", "a//b.txt", "..a/b..", "console/x", "nul2", "dir/"})
+        EXPECT_TRUE(ZipNameIsSafe(ok)) << ok;
+}
+
+TEST_F(ScratchTest, NothingIsWrittenThroughALinkMember)
+{
+    MEMBER link("lnk", root.generic_string(), 0);
+    link.host = 3;
+    link.external = 0120777u << 16;
+    std::string path = Archive(MakeZip({link, {"lnk/escaped.txt", "evil"}}));
+    UNZIPPER u(path.c_str(), "", "");
+    EXPECT_EQ(1, u.Extract("lnk", dest.string().c_str()));
+    EXPECT_FALSE(fs::is_symlink(dest / "lnk"));
+    EXPECT_EQ(0, u.Extract("lnk/escaped.txt", dest.string().c_str()));
+    EXPECT_FALSE(fs::exists(root / "escaped.txt"));
+}
+
+// Each damage ends as an error, leaves no file under the member's name (nor a
+// temporary one) and leaves an existing file of that name as it was.
+TEST_F(ScratchTest, DamagedMembersAreErrorsAndLeaveNothingBehind)
+{
+    std::string text;   // 20000 bytes that compress only a little
+    for (unsigned i = 0; text.size() < 20000; ++i)
+        text += static_cast<char>('a' + (i * 2654435761u >> 13) % 26);
+    const std::string packed = Deflate(text);
+    const std::string zeros(20 << 20, '\0');
+    std::string large;   // inflated in chunks, checked and written on the writer thread
+    while (large.size() < (3u << 20))
+        large += text;
+    const std::string largePacked = Deflate(large);
+    auto member = [&](auto change) {
+        MEMBER m("f.txt", text);
+        change(m);
+        return m;
+    };
+    struct {
+        const char* what;
+        MEMBER m;
+        ZIPERROR error;
+    } cases[] = {
+        {"wrong CRC", member([&](MEMBER& m) { m.crc = Crc(text) ^ 1; }), ZIPERROR_CRC},
+        {"wrong CRC, stored", member([&](MEMBER& m) { m.method = 0, m.crc = Crc(text) + 7; }), ZIPERROR_CRC},
+        {"wrong CRC in a descriptor", member([&](MEMBER& m) { m.descriptor = true, m.crc = 0; }), ZIPERROR_CRC},
+        {"more data than declared", member([&](MEMBER& m) { m.size = 19999; }), ZIPERROR_SIZE},
+        {"less data than declared", member([&](MEMBER& m) { m.size = 20001; }), ZIPERROR_SIZE},
+        {"stored sizes differ", member([&](MEMBER& m) { m.method = 0, m.size = 19000; }), ZIPERROR_SIZE},
+        {"bomb: 20 MB declared as 1000 bytes", member([&](MEMBER& m) { m.data = zeros, m.size = 1000; }),
+         ZIPERROR_SIZE},
+        {"impossible ratio", member([&](MEMBER& m) { m.data = "abc", m.zip64 = true, m.size = 1ull << 40; }),
+         ZIPERROR_SIZE},
+        {"corrupt deflate", member([&](MEMBER& m) { m.packed = std::string(64, '\xff'); }), ZIPERROR_DATA},
+        {"deflate cut short", member([&](MEMBER& m) { m.packed = packed.substr(0, packed.size() / 2); }),
+         ZIPERROR_DATA},
+        {"large member, wrong CRC", member([&](MEMBER& m) { m.data = large, m.crc = Crc(large) ^ 1; }), ZIPERROR_CRC},
+        {"large member cut short",
+         member([&](MEMBER& m) { m.data = large, m.packed = largePacked.substr(0, largePacked.size() - 100); }),
+         ZIPERROR_DATA},
+        {"large member, more data than declared", member([&](MEMBER& m) { m.data = large, m.size = 2u << 20; }),
+         ZIPERROR_SIZE},
+        {"data past the directory", member([&](MEMBER& m) { m.packedSize = packed.size() + 5000; }), ZIPERROR_DATA},
+        {"encrypted", member([&](MEMBER& m) { m.flags = 1; }), ZIPERROR_ENCRYPTED},
+        {"strong encryption", member([&](MEMBER& m) { m.flags = 0x41; }), ZIPERROR_ENCRYPTED},
+        {"bzip2", member([&](MEMBER& m) { m.method = 12; }), ZIPERROR_METHOD},
+        {"deflate64", member([&](MEMBER& m) { m.method = 9; }), ZIPERROR_METHOD},
+    };
+    // The damaged member comes second: extracted in order it is inflated ahead
+    // on the helper thread, taken alone it is inflated on the caller's.
+    const MEMBER lead("lead.txt", text);
+    for (const auto& c : cases) {
+        for (bool existing : {false, true}) {
+            fs::remove_all(dest);
+            if (existing)
+                WriteAll(dest / "f.txt", "the old file");
+            std::string path = Archive(MakeZip({lead, c.m}));
+            ZIPARCHIVE alone;
+            ASSERT_EQ(ZIPERROR_NONE, alone.Open(path.c_str())) << c.what;
+            EXPECT_EQ(c.error, alone.Extract(1, dest.string())) << c.what << ": " << alone.LastError();
+            ZIPARCHIVE inOrder;
+            ASSERT_EQ(ZIPERROR_NONE, inOrder.Open(path.c_str()));
+            EXPECT_EQ(ZIPERROR_NONE, inOrder.Extract(0, dest.string()));
+            EXPECT_EQ(c.error, inOrder.Extract(1, dest.string())) << c.what << " (in order): " << inOrder.LastError();
+            fs::remove(dest / "lead.txt");
+            UNZIPPER u(path.c_str(), "", "");
+            EXPECT_EQ((std::vector<std::string>{"f.txt"}), ExtractAll(u, dest)) << c.what;
+            std::set<std::string> left = {"lead.txt"};
+            if (existing) {
+                EXPECT_EQ("the old file", ReadAll(dest / "f.txt")) << c.what;
+                left.insert("f.txt");
+            }
+            EXPECT_EQ(left, Tree(dest)) << c.what;
+        }
+    }
+}
+
+TEST_F(ScratchTest, DamagedArchivesAreNotListed)
+{
+    std::string good = MakeZip({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    std::string wrongCount = good;
+    wrongCount[good.size() - 12] = 3;   // entries in the end record
+    std::string badOffset = good;
+    badOffset[good.size() - 5] = 0x7f;   // central directory offset
+    std::string badEntry = good;
+    badEntry[good.find("PK\x01\x02") + 28] = 0x7f;   // name length of the first entry
+    std::string locator = MakeZip({{"a.txt", "alpha"}}, true);
+    locator[locator.size() - 22 - 20 - 56] = 'X';   // the Zip64 end record
+
+    struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty file", ""},
+        {"not a ZIP archive", std::string(5000, 'n')},
+        {"cut before the end record", good.substr(0, good.size() - 10)},
+        {"cut in the middle", good.substr(0, good.size() / 2)},
+        {"member count", wrongCount},
+        {"directory offset", badOffset},
+        {"directory entry", badEntry},
+        {"Zip64 locator", locator},
+    };
+    for (const auto& c : cases) {
+        UNZIPPER u(Archive(c.bytes).c_str(), "", "");
+        EXPECT_FALSE(u.IsListed()) << c.what;
+        EXPECT_EQ(0, u.Count()) << c.what;
+        EXPECT_EQ(0u, u.Total()) << c.what;
+        STRING name;
+        EXPECT_EQ(0u, u.First(name));
+        EXPECT_EQ(0, name.Length());
+        EXPECT_EQ(0, u.Extract("a.txt", dest.string().c_str())) << c.what;
+    }
+    UNZIPPER missing((root / "missing.fil").string().c_str(), "", "");
+    EXPECT_FALSE(missing.IsListed());
+    EXPECT_FALSE(fs::exists(dest));
+}
+
+// ---------------------------------------------------------------- protect and ask lists
+
+TEST_F(ScratchTest, ProtectedFilesAreKeptOnlyWhenTheyExist)
+{
+    std::string path = Archive(MakeZip({{"user.ini", "shipped"}, {"conf/app.ini", "shipped app"}}));
+    UNZIPPER first(path.c_str(), "", "other.txt|USER.INI|conf\\app.ini;comment");
+    EXPECT_EQ("other.txt|USER.INI|conf/app.ini;comment", std::string(first.ProtectList()));
+    int ran = -1;
+    EXPECT_EQ(1, first.Extract("user.ini", dest.string().c_str(), &ran));   // a first installation
+    EXPECT_EQ(1, ran);
+    EXPECT_EQ("shipped", ReadAll(dest / "user.ini"));
+
+    WriteAll(dest / "user.ini", "the user's");
+    WriteAll(dest / "conf" / "app.ini", "the user's app");
+    UNZIPPER again(path.c_str(), "", "other.txt|USER.INI|conf\\app.ini;comment");
+    EXPECT_EQ(1, again.Extract("user.ini", dest.string().c_str(), &ran));
+    EXPECT_EQ(0, ran);
+    EXPECT_EQ(1, again.Extract("conf/app.ini", dest.string().c_str(), &ran));
+    EXPECT_EQ(0, ran);
+    EXPECT_EQ("the user's", ReadAll(dest / "user.ini"));
+    EXPECT_EQ("the user's app", ReadAll(dest / "conf" / "app.ini"));
+}
+
+TEST_F(ScratchTest, TheAskListAsksBeforeReplacing)
+{
+    std::string path = Archive(MakeZip({{"options.cfg", "shipped"}, {"sub/plain.cfg", "shipped plain"}}));
+    const char* ask = "options.cfg;your options|sub\\plain.cfg";
+    FIXEDANSWER no(false);
+
+    UNZIPPER u(path.c_str(), ask, "", &no);   // no file yet: no question
+    EXPECT_EQ(1, u.Extract("options.cfg", dest.string().c_str()));
+    EXPECT_TRUE(no.asked.empty());
+
+    WriteAll(dest / "options.cfg", "old");
+    WriteAll(dest / "sub" / "plain.cfg", "old plain");
+    int ran = -1;
+    EXPECT_EQ(1, u.Extract("options.cfg", dest.string().c_str(), &ran));
+    EXPECT_EQ(0, ran);
+    EXPECT_EQ(1, u.Extract("sub/plain.cfg", dest.string().c_str(), &ran));   // no description: the name
+    EXPECT_EQ((std::vector<std::string>{"Setup question|Replace your options?", "Setup question|Replace sub/plain.cfg?"}),
+              no.asked);
+    EXPECT_EQ("old", ReadAll(dest / "options.cfg"));
+    EXPECT_EQ("old plain", ReadAll(dest / "sub" / "plain.cfg"));
+
+    FIXEDANSWER yes(true);
+    yes.format = "%d%% sure to replace %s? %s";   // a translation's stray "%" reaches no printf
+    UNZIPPER v(path.c_str(), ask, "", &yes);
+    EXPECT_EQ(1, v.Extract("options.cfg", dest.string().c_str(), &ran));
+    EXPECT_EQ(1, ran);
+    EXPECT_EQ("shipped", ReadAll(dest / "options.cfg"));
+    EXPECT_EQ((std::vector<std::string>{"Setup question|%d% sure to replace your options? %s"}), yes.asked);
+
+    // Nobody to ask: the unattended answer keeps the user's file.
+    WriteAll(dest / "options.cfg", "old");
+    UNZIPPER unattended(path.c_str(), ask, "", nullptr);
+    EXPECT_EQ(1, unattended.Extract("options.cfg", dest.string().c_str(), &ran));
+    EXPECT_EQ(0, ran);
+    EXPECT_EQ("old", ReadAll(dest / "options.cfg"));
+}
+
+} // namespace
