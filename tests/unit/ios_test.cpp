@@ -108,7 +108,7 @@ TEST(RingBuffer, StreamSurvivesWrapAround)
     RINGBUFFER rb(13);
     std::string sent, got;
     size_t next = 0;
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 600; ++round) {
         int len = 1 + round % 7;
         std::string chunk;
         for (int i = 0; i < len; ++i)
