@@ -27,7 +27,7 @@ const uint32_t WAITBEFORECHECK = 2000; // ms of waiting that a source tree repor
 } // namespace
 
 RINGBUFFER::RINGBUFFER(int initSize)
-    : Cancelled(false), Data(nullptr), WriteCount(0), ReadCount(0), Size(0)
+    : WriterWaiting(false), Cancelled(false), Data(nullptr), WriteCount(0), ReadCount(0), Size(0)
 {
     LogLine("RINGBUFFER::RINGBUFFER initsize=%d\n", initSize);
     if (initSize > 0)
@@ -106,10 +106,13 @@ bool RINGBUFFER::Write(const void* data, int len)
         // A block larger than the whole buffer goes in pieces of at most Size.
         int piece = std::min(len, Size);
         if (ReadCount + Size - WriteCount >= piece) {
+            // The signal is set exactly while bytes are stored.
+            bool wasEmpty = WriteCount == ReadCount;
             CopyIn(p, piece);
             p += piece;
             len -= piece;
-            DataAvail.Set();
+            if (wasEmpty)
+                DataAvail.Set();
             continue;
         }
         if (Cancelled) {
@@ -127,6 +130,7 @@ bool RINGBUFFER::Write(const void* data, int len)
             checked = report = true;
         }
         Room.Reset();
+        WriterWaiting = true;
         Lock.Release();
         // Outside the lock: a dialog must not stop the reader emptying the buffer.
         if (report)
@@ -134,6 +138,7 @@ bool RINGBUFFER::Write(const void* data, int len)
                           "Ringbuffer Write waits more than 2 Sec", 0);
         Room.Wait(WAITSTEP);
         Lock.Request(OSYS::WAITFOREVER);
+        WriterWaiting = false;
     }
     int readCount = ReadCount, writeCount = WriteCount;
     Lock.Release();
@@ -152,13 +157,17 @@ void RINGBUFFER::Cancel()
 bool RINGBUFFER::Read(void* dest, int* plen, long timeout, const char* readUntil)
 {
     int requested = *plen;
-    int stored = Stored();
-    LogLineLevel(259, "RINGBUFFER::Read %d (avail=%d)\n", requested, stored);
-    if (stored == 0 && (timeout <= 0 || !DataAvail.Wait(timeout))) {
-        *plen = 0;
-        return false;
-    }
     Lock.Request(OSYS::WAITFOREVER);
+    int stored = WriteCount - ReadCount;
+    LogLineLevel(259, "RINGBUFFER::Read %d (avail=%d)\n", requested, stored);
+    if (stored == 0) {
+        Lock.Release();
+        if (timeout <= 0 || !DataAvail.Wait(timeout)) {
+            *plen = 0;
+            return false;
+        }
+        Lock.Request(OSYS::WAITFOREVER);
+    }
     int n = std::max(0, std::min(requested, WriteCount - ReadCount));
     if (readUntil && n > 0)
         n = UntilLength(n, readUntil);
@@ -168,7 +177,7 @@ bool RINGBUFFER::Read(void* dest, int* plen, long timeout, const char* readUntil
         ReadCount = WriteCount = 0;
         DataAvail.Reset();
     }
-    if (n > 0)
+    if (n > 0 && WriterWaiting)
         Room.Set();
     Lock.Release();
     *plen = n;

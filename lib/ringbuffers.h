@@ -40,6 +40,7 @@ private:
     MUTEXSEM Lock;
     EVENTSEM DataAvail;   // set while bytes are stored
     EVENTSEM Room;        // set by a read that frees room, and by Cancel
+    bool WriterWaiting;   // a writer waits for Room
     bool Cancelled;
     char* Data;
     int32_t WriteCount;   // bytes written / read since the buffer was last
