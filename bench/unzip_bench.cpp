@@ -154,8 +154,11 @@ void Extract(benchmark::State& state, const std::string& payload, const std::str
         if (tool == "kit") {
             UNZIPPER u(archive.c_str(), "", "");
             STRING name;
-            for (u.First(name); name.Length() > 0; u.Next(name))
-                ok = ok && u.Extract(name, out.c_str()) == 1;
+            for (u.First(name); ok && name.Length() > 0; u.Next(name)) {
+                ok = u.Extract(name, out.c_str()) == 1;
+                if (!ok)
+                    fprintf(stderr, "%s: %s\n", static_cast<const char*>(name), static_cast<const char*>(u.LastError()));
+            }
         } else if (tool == "unzip") {
             ok = Run("unzip -qq '" + archive + "' -d '" + out + "'");
         } else if (tool == "bsdtar") {

@@ -35,10 +35,9 @@ constexpr size_t kOutputSize = 1 << 20;
 // Larger members are inflated in chunks of this size, each checked and written
 // on a second thread while the next one is inflated.
 constexpr size_t kChunkSize = 256 << 10;
-// Members inflated ahead on a second thread: deflated files neither tiny (not
-// worth a hand-over between threads) nor huge (held in memory whole).
+// Members extracted ahead on a second thread: deflated files, not tiny ones (not
+// worth a hand-over between threads).
 constexpr uint64_t kAheadMin = 16 << 10;
-constexpr uint64_t kAheadMax = 64 << 20;
 // Deflate gives at most 258 bytes for two bits; a member claiming more than this
 // per compressed byte cannot be genuine.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -275,26 +274,25 @@ struct ZIPARCHIVE::HELPER {
     void Wait() { done.Wait(OSYS::WAITFOREVER); }
 };
 
-// A member inflated into memory on a helper thread while this thread writes the
-// member before it: on two processors two members inflate at once.
+// The member after the one this thread extracts, extracted meanwhile on a
+// helper thread into a temporary file beside its final name: on two processors
+// two members inflate at once. The caller's turn for it then checks the result
+// and renames the file, or drops it when the caller passed the member over.
 struct ZIPARCHIVE::AHEAD {
     explicit AHEAD(zipfs::INPUT& archive) : reader(archive) {}
+    ~AHEAD() { helper.Wait(); }   // before what the job uses goes
 
     HELPER helper;
     READER reader;
     DECODER decoder;
+    std::vector<uint8_t> chunk = std::vector<uint8_t>(kOutputSize);
     size_t index = SIZE_MAX;   // the member handed to the helper, SIZE_MAX when none
+    std::string folder;        // the folder it is extracted to
     // The helper's result, valid once it is done.
-    std::unique_ptr<uint8_t[]> data;
-    size_t capacity = 0;
+    zipfs::OUTPUT out;
     uint32_t crc = 0;
     ZIPERROR error = ZIPERROR_NONE;
     std::string detail;
-    // The buffer of the result this thread took last (swapped with data).
-    std::unique_ptr<uint8_t[]> taken;
-    size_t takenCapacity = 0;
-
-    ~AHEAD() { helper.Wait(); }   // before the job's reader, decoder and buffer go
 };
 
 namespace {
@@ -411,7 +409,7 @@ ZIPERROR ZIPARCHIVE::Open(const char* path)
         totalSize += std::min(members[i].Size, UINT64_MAX - totalSize);
     }
     auto worthAhead = [](const ZIPMEMBER& m) {
-        return !m.IsDirectory() && m.Method == 8 && !m.IsEncrypted() && m.Size >= kAheadMin && m.Size <= kAheadMax &&
+        return !m.IsDirectory() && m.Method == 8 && !m.IsEncrypted() && m.Size >= kAheadMin &&
                m.Size / kMaxDeflateRatio <= m.Packed && ZipNameIsSafe(m.Name);
     };
     nextAhead.assign(members.size() + 1, static_cast<uint32_t>(members.size()));
@@ -607,11 +605,11 @@ bool ZIPARCHIVE::MakeFolders(const std::string& folder)
     return true;
 }
 
-void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead)
+void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& folder)
 {
     auto next = [this](size_t from) { return from < nextAhead.size() ? nextAhead[from] : members.size(); };
     size_t target = next(index + 1);
-    // After a member from the helper this thread inflates the next one itself,
+    // After a member from the helper this thread extracts the next one itself,
     // so the helper skips it.
     if (tookAhead && target < members.size())
         target = next(target + 1);
@@ -624,44 +622,52 @@ void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead)
     }
     if (ahead->index != SIZE_MAX || ahead->helper.thread == nullptr)
         return;
-    ahead->index = target;
-    AHEAD* a = ahead.get();
     const ZIPMEMBER* m = &members[target];
+    std::string path = JoinPath(folder, m->Name);
+    // Folders are made here: the set of folders made belongs to this thread.
+    if (!MakeFolders(FolderOf(path)))
+        return;
+    ahead->index = target;
+    ahead->folder = folder;
+    AHEAD* a = ahead.get();
     uint64_t end = dataEnd;
-    a->helper.Start([a, m, end] {
+    a->helper.Start([a, m, end, path] {
         uint64_t offset = 0;
+        a->crc = 0;
         a->error = LocateData(a->reader, *m, end, offset, a->detail);
         if (a->error != ZIPERROR_NONE)
             return;
-        if (a->capacity < m->Size + 1) {
-            a->data.reset(new uint8_t[m->Size + 1]);
-            a->capacity = static_cast<size_t>(m->Size + 1);
-        }
         if (!a->decoder.Reset()) {
             a->error = ZIPERROR_DATA;
             a->detail = "inflate cannot start";
             return;
         }
-        uint8_t* buffer = a->data.get();
-        a->error = InflateData(a->reader, a->decoder.z, *m, offset, buffer, a->capacity,
-                               [](uint8_t*& at, size_t n) { return at += n, true; }, a->detail);
-        if (a->error == ZIPERROR_NONE)
-            a->crc = Crc32(0, a->data.get(), m->Size);
+        if (!a->out.Create(path, StampOf(*m))) {
+            a->error = ZIPERROR_WRITE;
+            a->detail = "cannot create " + path + ", error " + Number(a->out.Error());
+            return;
+        }
+        a->error = InflateData(a->reader, a->decoder.z, *m, offset, a->chunk.data(), a->chunk.size(),
+                               [a](uint8_t*& buffer, size_t n) {
+                                   a->crc = Crc32(a->crc, buffer, n);
+                                   return a->out.Write(buffer, n);
+                               },
+                               a->detail);
+        if (a->error == ZIPERROR_WRITE)
+            a->detail += ", error " + Number(a->out.Error());
     });
 }
 
-// The member inflated ahead, now in ahead->taken, written as a file.
-ZIPERROR ZIPARCHIVE::WriteFromMemory(const ZIPMEMBER& m, const std::string& path)
+// The member the helper extracted: checked, then renamed into place.
+ZIPERROR ZIPARCHIVE::FinishAhead(const ZIPMEMBER& m)
 {
     if (ahead->error != ZIPERROR_NONE)
         return Fail(ahead->error, ahead->detail);
     if (ahead->crc != m.Crc)
         return Fail(ZIPERROR_CRC, Quoted(m) + ": CRC-32 is " + Number(ahead->crc) + ", the archive says " + Number(m.Crc));
-    if (!MakeFolders(FolderOf(path)))
-        return Fail(ZIPERROR_WRITE, "cannot create the folder " + FolderOf(path));
-    zipfs::OUTPUT out;
-    if (!out.Create(path, StampOf(m)) || !out.Write(ahead->taken.get(), static_cast<size_t>(m.Size)) || !out.Commit())
-        return Fail(ZIPERROR_WRITE, "cannot write " + path + ", error " + Number(out.Error()));
+    if (!ahead->out.Commit())
+        return Fail(ZIPERROR_WRITE, "cannot replace " + JoinPath(ahead->folder, m.Name) + ", error " +
+                                        Number(ahead->out.Error()));
     return ZIPERROR_NONE;
 }
 
@@ -773,19 +779,19 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
     if (m.Method == 0 ? m.Size != m.Packed : m.Size / kMaxDeflateRatio > m.Packed)
         return Fail(ZIPERROR_SIZE, Quoted(m) + " cannot give " + Number(m.Size) + " bytes from " + Number(m.Packed));
 
-    // Take this member from the helper if it was inflated ahead; drop a result
-    // for a member the caller passed over.
+    // Take this member from the helper if it extracted it already; drop its
+    // file when the caller passed that member over.
     bool took = false;
+    ZIPERROR result = ZIPERROR_NONE;
     if (ahead && ahead->index != SIZE_MAX && ahead->index <= index) {
         ahead->helper.Wait();
-        took = ahead->index == index;
-        if (took) {
-            std::swap(ahead->data, ahead->taken);
-            std::swap(ahead->capacity, ahead->takenCapacity);
-        }
+        took = ahead->index == index && ahead->folder == folder;
+        if (took)
+            result = FinishAhead(m);
+        ahead->out.Discard();
         ahead->index = SIZE_MAX;
     }
     if (!nextAhead.empty())
-        LookAhead(index, took);
-    return took ? WriteFromMemory(m, path) : WriteFile(m, path);
+        LookAhead(index, took, folder);
+    return took ? result : WriteFile(m, path);
 }

@@ -84,16 +84,16 @@ public:
     struct READER;    // a read window over the archive, one per thread
     struct DECODER;   // zlib's inflate state
     struct HELPER;    // a second thread that runs one job at a time
-    struct AHEAD;     // a member inflated into memory on a helper before its turn
+    struct AHEAD;     // a member extracted on a helper thread before its turn
 
 private:
     ZIPERROR Fail(ZIPERROR error, std::string text);
     ZIPERROR ReadDirectory();
     bool ParseDirectory(const uint8_t* p, size_t length, uint64_t expected, int64_t shift);
     bool MakeFolders(const std::string& folder);
-    void LookAhead(size_t index, bool tookAhead);
+    void LookAhead(size_t index, bool tookAhead, const std::string& folder);
     ZIPERROR WriteFile(const ZIPMEMBER& m, const std::string& path);
-    ZIPERROR WriteFromMemory(const ZIPMEMBER& m, const std::string& path);
+    ZIPERROR FinishAhead(const ZIPMEMBER& m);
 
     zipfs::INPUT input;
     std::vector<ZIPMEMBER> members;

@@ -180,8 +180,11 @@ std::string MakeZip(const std::vector<MEMBER>& members, bool zip64End = false, c
 
 std::string ReadAll(const fs::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    std::string data(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(&data[0], static_cast<std::streamsize>(data.size()));
+    return data;
 }
 
 void WriteAll(const fs::path& p, const std::string& data)
@@ -593,6 +596,41 @@ TEST_F(ScratchTest, DamagedArchivesAreNotListed)
     UNZIPPER missing((root / "missing.fil").string().c_str(), "", "");
     EXPECT_FALSE(missing.IsListed());
     EXPECT_FALSE(fs::exists(dest));
+}
+
+// Members after the one being extracted are extracted ahead on a second thread;
+// none of that may show when the caller passes a member over, changes folders
+// or stops half-way.
+TEST_F(ScratchTest, WorkAheadLeavesNoTrace)
+{
+    std::vector<MEMBER> members;
+    for (const char* name : {"a.bin", "user.ini", "c.bin", "d.bin", "e.bin"}) {
+        std::string data;
+        for (unsigned i = 0; data.size() < 40000; ++i)
+            data += std::to_string(i * 40503u) + name;
+        members.push_back({name, data});
+    }
+    std::string path = Archive(MakeZip(members));
+
+    WriteAll(dest / "user.ini", "the user's");
+    UNZIPPER protecting(path.c_str(), "", "user.ini");
+    EXPECT_TRUE(ExtractAll(protecting, dest).empty()) << protecting.LastError();
+    EXPECT_EQ("the user's", ReadAll(dest / "user.ini"));
+    EXPECT_EQ((std::set<std::string>{"a.bin", "user.ini", "c.bin", "d.bin", "e.bin"}), Tree(dest));
+
+    fs::path other = root / "other";
+    UNZIPPER switching(path.c_str(), "", "");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(1, switching.Extract(members[i].name.c_str(), (i % 2 ? other : dest).string().c_str()));
+    EXPECT_EQ(members[3].data, ReadAll(other / "d.bin"));
+    EXPECT_EQ((std::set<std::string>{"user.ini", "d.bin"}), Tree(other));
+
+    fs::path stopped = root / "stopped";
+    {
+        UNZIPPER u(path.c_str(), "", "");
+        EXPECT_EQ(1, u.Extract("a.bin", stopped.string().c_str()));
+    }
+    EXPECT_EQ((std::set<std::string>{"a.bin"}), Tree(stopped));
 }
 
 // ---------------------------------------------------------------- protect and ask lists
