@@ -10,6 +10,7 @@
 
 #include "appstate.h"
 #include "osys.h"
+#include "osysfile.h"
 #include "torvo.h"
 
 namespace {
@@ -38,11 +39,7 @@ static CHOOSEFOLDER Custom;
 
 namespace {
 
-bool IsDirectory(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+bool IsDirectory(const char* path) { return FILENAME(path).IsDirectory(); }
 
 STRING WindowText(HWND window)
 {
@@ -55,19 +52,6 @@ STRING WindowText(HWND window)
         text.Buffer[text.Length()] = '\0';
     }
     return text;
-}
-
-STRING CurrentDirectory()
-{
-    STRING dir("");
-    DWORD needed = GetCurrentDirectoryA(0, nullptr);
-    if (needed > 0) {
-        dir.Make((int)needed, nullptr);
-        DWORD got = GetCurrentDirectoryA(needed, dir.Buffer);
-        dir.Make(got < needed ? (int)got : 0, nullptr);
-        dir.Buffer[dir.Length()] = '\0';
-    }
-    return dir;
 }
 
 HWND FileNameBox(HWND dialog)
@@ -303,7 +287,7 @@ STRING BrowseForFolder(int editId, HWND dialog, STRING spec)
 
 STRING ShellOpen(int, HWND dialog, STRING text)
 {
-    STRING directory = CurrentDirectory();
+    STRING directory = OSYS::GetCurrentDir();
     HINSTANCE result = ShellExecuteA(dialog, "open", text, nullptr, directory, SW_SHOW);
     LogLine("ShellOpen %s returned %d\n", text.NotNull() ? (const char*)text : "<NULL>",
             (int)(INT_PTR)result);

@@ -6,8 +6,10 @@
 
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "datadialogs.h"
 #include "dialogdriving.h"
 #include "testpaths.h"
 #include "uidriver.h"
@@ -16,6 +18,10 @@
 using dialogdriving::DRIVER;
 using dialogdriving::FileNameBox;
 using dialogdriving::OwnDialog;
+
+// Both are installed as actions of data-dialog buttons.
+static_assert(std::is_same<decltype(&BrowseForFolder), PUSHACTION>::value, "BrowseForFolder");
+static_assert(std::is_same<decltype(&ShellOpen), PUSHACTION>::value, "ShellOpen");
 
 namespace {
 
