@@ -42,7 +42,8 @@ int DATAITEM::Number() const { return std::atoi(Text()); }
 void EDITITEM::Load(HWND dialog)
 {
     CONTROL e(dialog, Id);
-    if (!VERIFY_INFO(e.Hwnd(), IdText(Id).text)) return;
+    VERIFY_INFO(e.Hwnd(), IdText(Id).text);
+    if (!e.Hwnd()) return;
     AddStyle(e.hWnd, ES_AUTOHSCROLL);
     // The limit applies to typing only; the loaded text is shown whole.
     e.Send(EM_LIMITTEXT, static_cast<WPARAM>(MaxLength));
@@ -53,7 +54,8 @@ void EDITITEM::Load(HWND dialog)
 void EDITITEM::Save(HWND dialog)
 {
     CONTROL e(dialog, Id);
-    if (!VERIFY_INFO(e.Hwnd(), IdText(Id).text) || !Variable) return;
+    VERIFY_INFO(e.Hwnd(), IdText(Id).text);
+    if (!e.Hwnd() || !Variable) return;
     *Variable = e.GetText();
 }
 
@@ -68,11 +70,13 @@ SPINITEM::~SPINITEM()
 void SPINITEM::Load(HWND dialog)
 {
     CONTROL e(dialog, Id);
-    if (!VERIFY_INFO(e.Hwnd(), IdText(Id).text)) return;
+    VERIFY_INFO(e.Hwnd(), IdText(Id).text);
+    if (!e.Hwnd()) return;
     if (!Spin) {
         int IdSpin = 65000;
         while (IdSpin < 65500 && GetDlgItem(dialog, IdSpin)) ++IdSpin;
-        if (!VERIFY(IdSpin<65500)) return;
+        VERIFY(IdSpin<65500);
+        if (IdSpin >= 65500) return;
         Spin = new CONTROL;
         DWORD style = WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
         if (!Spin->Create(UPDOWN_CLASSA, style, "", 0, 0, 0, 0, dialog, IdSpin)) {
@@ -100,7 +104,8 @@ void SPINITEM::Save(HWND)
 void RADIOITEM::Load(HWND dialog)
 {
     RADIOBUTTON radio(dialog, Id);
-    if (!VERIFY(radio.Hwnd())) return;
+    VERIFY(radio.Hwnd());
+    if (!radio.Hwnd()) return;
     radio.SetCheck(Number() == Value ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -113,7 +118,8 @@ void RADIOITEM::Save(HWND dialog)
 void LISTITEM::Load(HWND dialog)
 {
     LISTBOX lb(dialog, Id, ClassIs(GetDlgItem(dialog, Id), "Listbox"));
-    if (!VERIFY(lb.Hwnd())) return;
+    VERIFY(lb.Hwnd());
+    if (!lb.Hwnd()) return;
     int index = lb.FindString(Text());
     // Nothing matching: no selection (deselecting, not selecting all, in a
     // multiple-selection list).
@@ -123,7 +129,8 @@ void LISTITEM::Load(HWND dialog)
 void LISTITEM::Save(HWND dialog)
 {
     LISTBOX lb(dialog, Id, ClassIs(GetDlgItem(dialog, Id), "Listbox"));
-    if (!VERIFY(lb.Hwnd()) || !Variable) return;
+    VERIFY(lb.Hwnd());
+    if (!lb.Hwnd() || !Variable) return;
     *Variable = lb.GetItemText(lb.GetSelection(0));
 }
 
@@ -140,7 +147,8 @@ void PUSHITEM::Save(HWND)
 
 void PUSHITEM::Run()
 {
-    if (!VERIFY(this->Magic==0x50555348) || !Action) return;
+    VERIFY(this->Magic==0x50555348);
+    if (Magic != MAGIC || !Action) return;
     Working = Action(UserData, Dialog, Working);
 }
 
@@ -168,7 +176,8 @@ DATADIALOG::~DATADIALOG()
 
 bool DATADIALOG::AddItem(DATAITEM* item)
 {
-    if (!VERIFY(this->Howmany < this->Max)) {
+    VERIFY(this->Howmany < this->Max);
+    if (Howmany >= Max) {
         delete item;   // ownership was passed; there is no slot for it
         return false;
     }
@@ -184,7 +193,8 @@ bool DATADIALOG::AddDependency(int dependentId, int sourceId, int condition, con
 bool DATADIALOG::AddDependency(HWND dependentWindow, int dependentId, HWND sourceWindow, int sourceId,
                                int condition, const char* compare)
 {
-    if (!VERIFY(this->DisableItemCount<ARRAYMAX(this->DisableItems))) return false;
+    VERIFY(this->DisableItemCount<ARRAYMAX(this->DisableItems));
+    if (DisableItemCount >= ARRAYMAX(DisableItems)) return false;
     DISABLEITEM& rule = DisableItems[DisableItemCount++];
     rule.DependentWindow = dependentWindow;
     rule.DependentId = dependentId;
@@ -213,7 +223,8 @@ void DATADIALOG::Discard() { SaveFlag = 0; }
 bool DATADIALOG::RuleHolds(const DISABLEITEM& rule)
 {
     HWND cdepend = GetDlgItem(rule.SourceWindow, rule.SourceId);
-    if (!VERIFY((HWND)cdepend)) return false;
+    VERIFY((HWND)cdepend);
+    if (!cdepend) return false;
     int code = rule.Condition & DEPEND_CODEMASK;
     if (ClassIs(cdepend, "BUTTON")) {
         if (IsPushButton(cdepend)) return false;

@@ -133,7 +133,8 @@ STRING WINDOW::GetText() const
     int length = hWnd ? GetWindowTextLengthA(hWnd) : 0;
     text.Make(length, nullptr);
     char* txt = text.Buffer;
-    if (!VERIFY(txt)) return STRING("");
+    VERIFY(txt);
+    if (!txt) return STRING("");
     int got = hWnd ? GetWindowTextA(hWnd, txt, length + 1) : 0;
     text.SetLength(got < 0 ? 0 : got);
     return text;
@@ -196,7 +197,8 @@ RECT WINDOW::GetRect() const
 RECT WINDOW::GetClientRect() const
 {
     RECT r = {0, 0, 0, 0};
-    if (VERIFY(this->hWnd!=HWND_DESKTOP)) ::GetClientRect(hWnd, &r);
+    VERIFY(this->hWnd!=HWND_DESKTOP);
+    if (hWnd) ::GetClientRect(hWnd, &r);
     return r;
 }
 
@@ -295,7 +297,8 @@ bool DIALOG::Create(int templateId, HWND parent, HINSTANCE module)
     char number[16];
     std::snprintf(number, sizeof number, "%d", templateId);
     hWnd = created;
-    if (!VERIFY_INFO(this->hWnd, number)) return false;
+    VERIFY_INFO(this->hWnd, number);
+    if (!hWnd) return false;
     CenterOver(WINDOW(parent));
     return true;
 }
@@ -394,7 +397,8 @@ HFONT CreatePointFont(const char* faceName, int points, bool bold, bool italic)
 {
     HDC hdc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     int dpi = 96;
-    if (VERIFY(hdc)) {
+    VERIFY(hdc);
+    if (hdc) {
         dpi = GetDeviceCaps(hdc, LOGPIXELSY);
         DeleteDC(hdc);
     }

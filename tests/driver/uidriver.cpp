@@ -232,28 +232,41 @@ std::string Describe(HWND window)
 
 // --- finding -----------------------------------------------------------------
 
+namespace {
+
+struct TopSearch {
+    const WindowQuery* query;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopWindow(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<TopSearch*>(param);
+    const WindowQuery& q = *s->query;
+    if (q.visibleOnly && !IsWindowVisible(window)) return TRUE;
+    if (q.processId) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        if (pid != q.processId) return TRUE;
+    }
+    if (!q.className.empty() && !SameText(ClassOf(window), q.className)) return TRUE;
+    if (!q.title.empty() && !GlobMatch(q.title, TitleOf(window))) return TRUE;
+    s->found.push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM param)
+{
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+    return TRUE;
+}
+
+} // namespace
+
 std::vector<HWND> TopWindows(const WindowQuery& query)
 {
-    struct Search {
-        const WindowQuery* query;
-        std::vector<HWND> found;
-    } search{&query, {}};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            const WindowQuery& q = *s->query;
-            if (q.visibleOnly && !IsWindowVisible(window)) return TRUE;
-            if (q.processId) {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(window, &pid);
-                if (pid != q.processId) return TRUE;
-            }
-            if (!q.className.empty() && !SameText(ClassOf(window), q.className)) return TRUE;
-            if (!q.title.empty() && !GlobMatch(q.title, TitleOf(window))) return TRUE;
-            s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TopSearch search{&query, {}};
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -289,13 +302,7 @@ bool WaitForWindowGone(HWND window, int timeoutMs)
 std::vector<HWND> Children(HWND parent)
 {
     std::vector<HWND> all;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM param) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&all));
     return all;
 }
 
@@ -570,13 +577,14 @@ bool AnswerMessageBox(HWND box, const std::string& button)
 {
     if (!IsWindow(box)) return Fail("cannot answer the message box: it is not open");
     HWND chosen = nullptr;
+    std::string wanted = WithoutAccessKey(button);
     for (const auto& b : StandardButtons)
-        if (SameText(button, b.name)) {
+        if (SameText(wanted, b.name)) {
             HWND candidate = GetDlgItem(box, b.id);
             if (candidate && IsWindowVisible(candidate)) chosen = candidate;
         }
     for (HWND child = GetWindow(box, GW_CHILD); child && !chosen; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsButtonClass(child) && IsWindowVisible(child) && SameText(WithoutAccessKey(Text(child)), button))
+        if (IsButtonClass(child) && IsWindowVisible(child) && SameText(WithoutAccessKey(Text(child)), wanted))
             chosen = child;
     if (!chosen) {
         std::string list;

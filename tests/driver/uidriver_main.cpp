@@ -23,6 +23,7 @@ const char Usage[] =
     "commands:\n"
     "  windows                 list top-level windows: handle, process, class, title\n"
     "  wait-window             wait for the window; print its handle and title\n"
+    "  rect                    print the window's screen rectangle: left top width height\n"
     "  wait-gone               wait until no such window is shown\n"
     "  controls                list the window's controls: id, class, state, text\n"
     "  text ID                 print a control's text (ID 0: the window's title)\n"
@@ -158,6 +159,14 @@ public:
             return true;
         }
         if (verb == "controls") return Controls();
+        if (verb == "rect") {
+            NeedArgs(cmd, 0);
+            RECT r;
+            GetWindowRect(window, &r);
+            Print(std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) +
+                  " " + std::to_string(r.bottom - r.top));
+            return true;
+        }
         if (verb == "close") {
             NeedArgs(cmd, 0);
             return ui::CloseWindow(window);

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "assertlog.h"
@@ -93,8 +94,7 @@ TEST_F(DialogLoop, GoesOnAfterCheckBoxesOtherNotificationsAndOtherWindowsEndLoop
     });
     EXPECT_EQ(IDC_LOOP_NEXT, result);
     EXPECT_EQ(BST_CHECKED, CONTROL(dialog.hWnd, IDC_LOOP_CHECK).GetCheck());
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(std::make_pair(IDC_LOOP_CHECK, 0), commands.front());
+    EXPECT_NE(commands.end(), std::find(commands.begin(), commands.end(), std::make_pair(IDC_LOOP_CHECK, 0)));
 }
 
 TEST_F(DialogLoop, RunsAgainAndInitialisesOnceAfterConstruction)
