@@ -132,16 +132,16 @@ STRING& DYNARRAY::Item(int i)
 
 bool DYNARRAY::Enlarge()
 {
+    // realloc rather than a fresh table: large tables then grow in place and a
+    // long file does not copy its table once per 64 lines.
     int32_t slots = MaxItems + (GrowBy > 0 ? GrowBy : GROWSLOTS);
-    STRING** table = NewTable(slots);
+    void* table = std::realloc(ppItems, sizeof(STRING*) * static_cast<size_t>(slots));
     if (!table) {
         VERIFY(this->ppItems);
         return false;
     }
-    if (ppItems)
-        std::memcpy(table, ppItems, sizeof(STRING*) * static_cast<size_t>(ItemCount));
-    std::free(ppItems);
-    ppItems = table;
+    ppItems = static_cast<STRING**>(table);
+    std::memset(ppItems + MaxItems, 0, sizeof(STRING*) * static_cast<size_t>(slots - MaxItems));
     MaxItems = slots;
     VERIFY(this->ItemCount<this->MaxItems);
     return true;

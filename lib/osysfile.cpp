@@ -172,7 +172,7 @@ bool OSYS::CopyTree(const char* fromDir, const char* toDir, const char* pattern,
         STRING target = JoinPath(STRING(toDir), source.Mid(fl));
         if (FILENAME(source).IsDirectory()) {
             MakeDirectories(target);
-        } else if (!osysfileport::CopyFile(source, target, failIfExists)) {
+        } else if (!osysfileport::CopyOneFile(source, target, failIfExists)) {
             LogLine("OSYS::CopyTree copy %s to %s failed\n", (const char*)source, (const char*)target);
             ok = false;
         }
@@ -218,7 +218,7 @@ int OSYS::DeleteTree(const char* directory, const char* pattern, bool recurse)
         const STRING& entry = list.Item(i);
         unsigned long attributes = osysfileport::Attributes(entry);
         if (attributes != FILEATTR_INVALID && !(attributes & FILEATTR_DIRECTORY))
-            osysfileport::DeleteFile(entry);   // a read-only file stays, and so do its directories
+            osysfileport::DeleteOneFile(entry);   // a read-only file stays, and so do its directories
         else
             directories.Add(entry);
     }

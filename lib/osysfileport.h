@@ -15,8 +15,8 @@ unsigned long Attributes(const char* path);
 bool CreateDir(const char* path);
 bool RemoveDir(const char* path);
 // Fails, as on Win32, for a read-only file.
-bool DeleteFile(const char* path);
-bool CopyFile(const char* from, const char* to, bool failIfExists);
+bool DeleteOneFile(const char* path);
+bool CopyOneFile(const char* from, const char* to, bool failIfExists);
 
 // The absolute form of path with "." and ".." resolved, platform separators
 // and no trailing separator (except for a root); null when it cannot be made.

@@ -152,11 +152,11 @@ STRING OSYS::GetCurrentDir()
 
 STRING OSYS::GetPathDirectory(const char* path)
 {
-    std::string p = Native(path);
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos)
-        return GetCurrentDir();
-    return STRING(slash == 0 ? "/" : p.substr(0, slash).c_str());
+    STRING whole(path ? path : "");
+    for (int i = whole.Length() - 1; i >= 0; --i)
+        if (whole[i] == '/' || whole[i] == '\\')
+            return i == 0 ? whole.Left(1) : whole.Left(i);
+    return GetCurrentDir();
 }
 
 unsigned long osysfileport::Attributes(const char* path)
@@ -176,7 +176,7 @@ bool osysfileport::RemoveDir(const char* path)
     return path && ::rmdir(Native(path).c_str()) == 0;
 }
 
-bool osysfileport::DeleteFile(const char* path)
+bool osysfileport::DeleteOneFile(const char* path)
 {
     unsigned long attributes = Attributes(path);
     if (attributes == FILEATTR_INVALID || (attributes & (FILEATTR_READONLY | FILEATTR_DIRECTORY)))
@@ -184,7 +184,7 @@ bool osysfileport::DeleteFile(const char* path)
     return ::unlink(Native(path).c_str()) == 0;
 }
 
-bool osysfileport::CopyFile(const char* from, const char* to, bool failIfExists)
+bool osysfileport::CopyOneFile(const char* from, const char* to, bool failIfExists)
 {
     if (!from || !to)
         return false;

@@ -149,12 +149,12 @@ bool osysfileport::RemoveDir(const char* path)
     return path && RemoveDirectoryA(path);
 }
 
-bool osysfileport::DeleteFile(const char* path)
+bool osysfileport::DeleteOneFile(const char* path)
 {
     return path && DeleteFileA(path);
 }
 
-bool osysfileport::CopyFile(const char* from, const char* to, bool failIfExists)
+bool osysfileport::CopyOneFile(const char* from, const char* to, bool failIfExists)
 {
     return from && to && CopyFileA(from, to, failIfExists);
 }

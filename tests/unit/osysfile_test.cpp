@@ -1,0 +1,268 @@
+// Tests of paths, directory listing and the tree operations, on the real file
+// system (natively, and under Wine for the Win32 half).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assertlog.h"
+#include "dynarray.h"
+#include "osysfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const STRING& s)
+{
+    return s.NotNull() ? std::string(s.Buffer, s.StrLen) : std::string("<null string>");
+}
+
+std::vector<std::string> Items(DYNARRAY& a)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < a.Count(); ++i)
+        out.push_back(Text(a.Item(i)));
+    return out;
+}
+
+void Touch(const fs::path& p, const std::string& content = "x")
+{
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+void MakeReadOnly(const fs::path& p, bool readOnly)
+{
+    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+// A scratch tree below the temporary folder:
+//   root\a  root\b  root\d\x  root\.hidden\h  root\notes.txt
+class FileTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base_ = fs::temp_directory_path() / "osysfile_test";
+        RemoveAll(base_);
+        root_ = base_ / "root";
+        fs::create_directories(root_ / "d");
+        fs::create_directories(root_ / ".hidden");
+        Touch(root_ / "a");
+        Touch(root_ / "b");
+        Touch(root_ / "d" / "x");
+        Touch(root_ / ".hidden" / "h");
+        Touch(root_ / "notes.txt");
+    }
+    void TearDown() override { RemoveAll(base_); }
+
+    static void RemoveAll(const fs::path& p)
+    {
+        std::error_code error;
+        if (fs::exists(p, error))
+            for (const auto& entry : fs::recursive_directory_iterator(p))
+                MakeReadOnly(entry.path(), false);
+        fs::remove_all(p, error);
+    }
+
+    // Paths as the library joins them: one backslash.
+    std::string Root() const { return root_.string(); }
+    std::string In(const std::string& rel) const { return Root() + "\\" + rel; }
+
+    fs::path base_, root_;
+};
+
+} // namespace
+
+TEST(FileName, PartsSplitAtTheLastSeparator)
+{
+    struct {
+        const char *path, *directory, *name;
+    } cases[] = {
+        {"C:\\a\\b.txt", "C:\\a", "b.txt"}, {"C:b.txt", "C", "b.txt"},   {"readme.txt", ".", "readme.txt"},
+        {"C:\\a\\", "C:\\a", ""},            {"dir/sub/f", "dir/sub", "f"}, {"\\x", "", "x"},
+        {"a\\b/c:d", "a\\b/c", "d"},
+    };
+    for (const auto& c : cases) {
+        FILENAME f(c.path);
+        EXPECT_EQ(c.directory, Text(f.DirectoryPart())) << c.path;
+        EXPECT_EQ(c.name, Text(f.NamePart())) << c.path;
+    }
+}
+
+TEST(FileName, JoinsWithOneBackslash)
+{
+    EXPECT_EQ("C:\\dir\\a.txt", Text(FILENAME("C:\\dir", "a.txt").Path));
+    EXPECT_EQ("C:\\a.txt", Text(FILENAME("C:\\", "a.txt").Path));
+
+    fs::path saved = fs::current_path();
+    fs::path root = saved.root_path();   // C:\ under Wine, / natively
+    fs::current_path(root);
+    FILENAME here("", "a.txt");
+    fs::current_path(saved);
+    EXPECT_EQ(root.string() + "a.txt", Text(here.Path));
+}
+
+TEST_F(FileTree, ExistenceAndDirectories)
+{
+    EXPECT_TRUE(FILENAME(In("a").c_str()).Exists());
+    EXPECT_FALSE(FILENAME(In("a").c_str()).IsDirectory());
+    EXPECT_TRUE(FILENAME(In("d").c_str()).IsDirectory());
+    EXPECT_TRUE(OSYS::FileExists(In("d").c_str()));
+    EXPECT_FALSE(OSYS::FileExists(In("missing").c_str()));
+    EXPECT_FALSE(FILENAME(In("missing").c_str()).IsDirectory());
+    EXPECT_FALSE(FILENAME(nullptr).Exists());
+}
+
+TEST_F(FileTree, ListingPutsEachDirectoryAfterItsContents)
+{
+    DYNARRAY list;
+    EXPECT_EQ(5, OSYS::ListFiles(Root().c_str(), "*.*", &list, true));
+    std::vector<std::string> items = Items(list);
+    std::set<std::string> expected = {In("a"), In("b"), In("d\\x"), In("d"), In("notes.txt")};
+    EXPECT_EQ(expected, std::set<std::string>(items.begin(), items.end()));
+    auto at = [&items](const std::string& p) { return std::find(items.begin(), items.end(), p) - items.begin(); };
+    EXPECT_EQ(at(In("d\\x")) + 1, at(In("d")));
+
+    EXPECT_EQ(3, OSYS::ListFiles(Root().c_str(), "*.*", nullptr, false));   // no directories without recursion
+    DYNARRAY texts;
+    EXPECT_EQ(1, OSYS::ListFiles(Root().c_str(), "*.txt", &texts, true));   // the pattern applies to directories too
+    EXPECT_EQ((std::vector<std::string>{In("notes.txt")}), Items(texts));
+    EXPECT_EQ(0, OSYS::ListFiles(In("missing").c_str(), "*.*", nullptr, true));
+}
+
+TEST_F(FileTree, ListingSurvivesADeepTree)
+{
+    // Deep enough to matter for a worker thread's small stack, short enough
+    // for every platform's path limit.
+    fs::path deep = root_;
+    std::string rel;
+    for (int i = 0; i < 60; ++i) {
+        deep /= "n";
+        rel += (rel.empty() ? "" : "\\") + std::string("n");
+    }
+    fs::create_directories(deep);
+    Touch(deep / "leaf");
+    DYNARRAY list;
+    EXPECT_EQ(5 + 60 + 1, OSYS::ListFiles(Root().c_str(), "*.*", &list, true));
+    std::vector<std::string> items = Items(list);
+    EXPECT_NE(items.end(), std::find(items.begin(), items.end(), In(rel + "\\leaf")));
+}
+
+TEST_F(FileTree, CopyCreatesDirectoriesBeforeTheirContents)
+{
+    std::string target = (base_ / "copy").string();
+    EXPECT_TRUE(OSYS::CopyTree(Root().c_str(), target.c_str(), "*.*", true, false));
+    for (const char* rel : {"a", "b", "d/x", "notes.txt"})
+        EXPECT_TRUE(fs::is_regular_file(base_ / "copy" / rel)) << rel;
+    EXPECT_FALSE(fs::exists(base_ / "copy" / ".hidden"));
+
+    // Again: refused where a file exists, allowed when overwriting.
+    EXPECT_FALSE(OSYS::CopyTree(Root().c_str(), target.c_str(), "*.*", true, true));
+    Touch(root_ / "a", "new");
+    EXPECT_TRUE(OSYS::CopyTree(Root().c_str(), target.c_str(), "*.*", true, false));
+    std::ifstream in(base_ / "copy" / "a");
+    std::string content;
+    in >> content;
+    EXPECT_EQ("new", content);
+
+    // A trailing separator on either side changes nothing.
+    std::string second = (base_ / "second").string() + "\\";
+    EXPECT_TRUE(OSYS::CopyTree((Root() + "\\").c_str(), second.c_str(), "*.*", true, false));
+    EXPECT_TRUE(fs::is_regular_file(base_ / "second" / "d" / "x"));
+}
+
+TEST_F(FileTree, CopyGoesOnPastAFileItCannotReplace)
+{
+    std::string target = (base_ / "copy").string();
+    ASSERT_TRUE(OSYS::CopyTree(Root().c_str(), target.c_str(), "*.*", true, false));
+    // A directory where the file a should go cannot be replaced by a file.
+    fs::remove(base_ / "copy" / "a");
+    fs::create_directory(base_ / "copy" / "a");
+    Touch(root_ / "b", "changed");
+    EXPECT_FALSE(OSYS::CopyTree(Root().c_str(), target.c_str(), "*.*", true, false));
+    std::ifstream in(base_ / "copy" / "b");
+    std::string content;
+    in >> content;
+    EXPECT_EQ("changed", content);
+}
+
+TEST_F(FileTree, DeleteRemovesTheTree)
+{
+    // a, b, notes.txt and d\x are deleted; d, .hidden is not listed so root stays.
+    EXPECT_EQ(2, OSYS::DeleteTree(Root().c_str(), "*.*", true));
+    EXPECT_FALSE(fs::exists(root_ / "d"));
+    EXPECT_FALSE(fs::exists(root_ / "a"));
+    EXPECT_TRUE(fs::exists(root_ / ".hidden" / "h"));
+    fs::remove_all(root_ / ".hidden");
+    EXPECT_EQ(1, OSYS::DeleteTree(Root().c_str(), "*.*", true));
+    EXPECT_FALSE(fs::exists(root_));
+}
+
+TEST_F(FileTree, DeleteLeavesAReadOnlyFileAndItsDirectories)
+{
+    MakeReadOnly(root_ / "d" / "x", true);
+    EXPECT_EQ(2, OSYS::DeleteTree(Root().c_str(), "*.*", true));
+    EXPECT_TRUE(fs::exists(root_ / "d" / "x"));
+    EXPECT_FALSE(fs::exists(root_ / "a"));
+    EXPECT_FALSE(fs::exists(root_ / "notes.txt"));
+}
+
+TEST_F(FileTree, DeleteRefusesRootsAndWellKnownFolders)
+{
+    fs::path temp = fs::temp_directory_path();
+    std::string tempText = temp.string();
+    while (tempText.size() > 1 && (tempText.back() == '\\' || tempText.back() == '/'))
+        tempText.pop_back();
+    // A file that a wrongly allowed deletion of the temporary folder would take.
+    std::string sentinel = "osysfile_sentinel.tmp";
+    Touch(temp / sentinel);
+
+    std::vector<std::string> refused = {
+        "",
+        temp.root_path().string(),                 // C:\ or /
+        tempText,                                  // the temporary folder itself
+        tempText + "\\",                           // also with a separator
+        tempText + "\\osysfile_test\\..",          // also reached through ".."
+        fs::path(tempText).parent_path().string(), // a folder holding a protected one
+    };
+    ASSERTLOG asserts;
+    for (const std::string& dir : refused) {
+        EXPECT_TRUE(OSYS::IsProtectedFolder(dir.c_str())) << dir;
+        EXPECT_EQ(0, OSYS::DeleteTree(dir.c_str(), sentinel.c_str(), false)) << dir;
+    }
+    EXPECT_EQ(0, OSYS::DeleteTree(nullptr, "*.*", true));
+    EXPECT_EQ(static_cast<int>(refused.size()) + 1, asserts.Count("mayDelete"));
+    EXPECT_TRUE(fs::exists(temp / sentinel));
+    fs::remove(temp / sentinel);
+
+    EXPECT_FALSE(OSYS::IsProtectedFolder(Root().c_str()));   // below the temporary folder is fine
+}
+
+TEST_F(FileTree, MakeDirectoriesCreatesEveryLevel)
+{
+    std::string path = In("new\\one\\two");
+    EXPECT_TRUE(OSYS::MakeDirectories(path.c_str()));
+    EXPECT_TRUE(fs::is_directory(root_ / "new" / "one" / "two"));
+    EXPECT_TRUE(OSYS::MakeDirectories(path.c_str()));               // already there
+    EXPECT_TRUE(OSYS::MakeDirectories((path + "\\").c_str()));      // trailing separator
+    EXPECT_FALSE(OSYS::MakeDirectories(In("a\\below-a-file").c_str()));
+    EXPECT_FALSE(OSYS::MakeDirectories(""));
+}
+
+TEST_F(FileTree, OverlongPathsFailCleanly)
+{
+    std::string longName(600, 'L');
+    std::string longPath = In(longName + "\\" + longName);
+    OSYS::MakeDirectories(longPath.c_str());   // may fail on Win32, must not overflow
+    EXPECT_EQ(0, OSYS::ListFiles(longPath.c_str(), "*.*", nullptr, true));
+    FILENAME f(longPath.c_str(), longName.c_str());
+    EXPECT_EQ(longName, Text(f.NamePart()));
+    EXPECT_FALSE(f.Exists());
+    STRING directory = OSYS::GetPathDirectory(f);
+    EXPECT_EQ(longPath, Text(directory));
+}
