@@ -462,10 +462,15 @@ TEST_F(TcpIo, TenMegabytesThroughASlowReader)
     ASSERT_TRUE(dev.MakeCall(peer.Address().c_str()));
 
     std::vector<char> buf(20000);
-    size_t got = 0, wrong = 0, firstWrong = total;
+    size_t got = 0, wrong = 0, firstWrong = total, pausedAt = 0;
     int fullest = 0, reads = 0;
     auto start = Clock::now();
     while (got < total && MsSince(start) < 120000) {
+        // Each MiB the reader looks away long enough for the buffer to run full.
+        if (got - pausedAt >= (1u << 20)) {
+            pausedAt = got;
+            std::this_thread::sleep_for(200ms);
+        }
         fullest = std::max(fullest, dev.Buffered());
         int len = 1000 + static_cast<int>((reads * 7919) % 19000);
         if (!dev.Read(buf.data(), &len, 5000))
