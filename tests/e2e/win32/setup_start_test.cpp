@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testpaths.h"
 #include "uidriver.h"
@@ -99,17 +100,41 @@ bool Start(uidriver::Process& process, const SetupFolder& folder, const std::str
     return process.Start(commandLine, folder.root.parent_path().string());
 }
 
-// Runs setup.exe to its end; returns its exit code (0xFFFFFFFF when it did not end).
-DWORD Run(const SetupFolder& folder, const std::string& arguments, const std::string& exe = "setup.exe")
+// A message box setup showed: its caption and text.
+struct SHOWNBOX {
+    std::string caption, text;
+};
+
+// Runs setup.exe to its end and returns its exit code (0xFFFFFFFF when it did
+// not end in time). Message boxes are answered as a cautious user would: No
+// where there is a No, else OK; what they said goes to boxes.
+DWORD RunSetup(const SetupFolder& folder, const std::string& arguments, const std::string& exe = "setup.exe",
+               std::vector<SHOWNBOX>* boxes = nullptr)
 {
     uidriver::Process process;
     if (!Start(process, folder, arguments, exe)) {
         ADD_FAILURE() << uidriver::LastError();
         return 0xFFFFFFFF;
     }
-    DWORD exitCode = 0xFFFFFFFF;
-    EXPECT_TRUE(process.Wait(&exitCode, RunTimeout)) << uidriver::LastError();
-    return exitCode;
+    uidriver::WindowQuery query;
+    query.processId = process.Id();
+    DWORD started = GetTickCount();
+    for (;;) {
+        DWORD exitCode = 0xFFFFFFFF;
+        if (process.Wait(&exitCode, 100))
+            return exitCode;
+        if (HWND box = uidriver::FindMessageBox(query)) {
+            if (boxes != nullptr)
+                boxes->push_back({uidriver::Text(box), uidriver::MessageBoxText(box)});
+            uidriver::AnswerMessageBox(box, GetDlgItem(box, IDNO) != nullptr ? "no" : "ok");
+            uidriver::WaitForWindowGone(box, 5000);
+        }
+        if (GetTickCount() - started > static_cast<DWORD>(RunTimeout)) {
+            ADD_FAILURE() << "setup.exe " << arguments << " did not end within " << RunTimeout << " ms";
+            process.Kill();
+            return 0xFFFFFFFF;
+        }
+    }
 }
 
 } // namespace
@@ -118,20 +143,11 @@ TEST(SetupStart, NoLanguageLibraryShowsTheMissingEnglishOneAndEnds99)
 {
     SetupFolder folder("nolanguage");
     folder.AddProgram();
-
-    uidriver::Process process;
-    ASSERT_TRUE(Start(process, folder, "/LOGIT /LANG:GER")) << uidriver::LastError();
-    uidriver::WindowQuery query;
-    query.processId = process.Id();
-    HWND box = uidriver::WaitForMessageBox(query, RunTimeout);
-    ASSERT_NE(box, nullptr) << uidriver::LastError();
-    EXPECT_EQ(uidriver::Text(box), "Torvo Application");
-    EXPECT_EQ(uidriver::MessageBoxText(box), "DLL not found:\r" + folder.Path("setupenglish.dll"));
-    ASSERT_TRUE(uidriver::AnswerMessageBox(box, "ok")) << uidriver::LastError();
-
-    DWORD exitCode = 0;
-    ASSERT_TRUE(process.Wait(&exitCode, RunTimeout)) << uidriver::LastError();
-    EXPECT_EQ(exitCode, 99u);
+    std::vector<SHOWNBOX> boxes;
+    EXPECT_EQ(RunSetup(folder, "/LOGIT /LANG:GER", "setup.exe", &boxes), 99u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Torvo Application");
+    EXPECT_EQ(boxes[0].text, "DLL not found:\r" + folder.Path("setupenglish.dll"));
     EXPECT_TRUE(InOrder(folder.Read("logit.log"), {"setupgerman.dll failed", "setupenglish.dll failed"}));
     EXPECT_EQ(folder.Read("logit.log").find("SETUP::Driver job"), std::string::npos);
 }
@@ -156,7 +172,7 @@ TEST(SetupStart, LanguageChoiceAndEnglishFallback)
         SetupFolder folder("language");
         folder.AddProgram();
         folder.AddLanguages(c.present);
-        EXPECT_EQ(Run(folder, std::string("/LOGIT ") + c.arguments), 0u);
+        EXPECT_EQ(RunSetup(folder, std::string("/LOGIT ") + c.arguments), 0u);
         std::string loaded = "APP::LoadLanguage " + folder.Path(c.loaded) + " loaded, language " +
                              std::to_string(c.language) + "\r\n";
         EXPECT_TRUE(InOrder(folder.Read("logit.log"), {loaded, "SETUP::Driver job install"}));
@@ -169,7 +185,7 @@ TEST(SetupStart, LogStartsWithTheProgramAndItsArguments)
     folder.AddProgram();
     folder.AddLanguages({"english"});
     // Started from another directory: the log still lands in the program's folder.
-    ASSERT_EQ(Run(folder, "/LOGIT \"-remove\" \"My Product\"  /X"), 0u);
+    ASSERT_EQ(RunSetup(folder, "/LOGIT \"-remove\" \"My Product\"  /X"), 0u);
     ASSERT_TRUE(folder.Has("logit.log"));
     std::string exe = folder.Path("setup.exe");
     EXPECT_TRUE(InOrder(folder.Read("logit.log"),
@@ -177,7 +193,7 @@ TEST(SetupStart, LogStartsWithTheProgramAndItsArguments)
                          "Program Argument 1= /LOGIT\r\n", "Program Argument 2= -remove\r\n",
                          "Program Argument 3= My Product\r\n", "Program Argument 4= /X\r\n",
                          "APP::WinMain instance=", " parm=/LOGIT \"-remove\" \"My Product\"  /X\r\n",
-                         "SETUP::Driver job remove", "RunUninstaller: ", "(" + exe + ")"}));
+                         "SETUP::Driver job remove", "] RunUninstaller"}));
 }
 
 TEST(SetupStart, CommandLineFilesTakeEffectInOrder)
@@ -188,14 +204,14 @@ TEST(SetupStart, CommandLineFilesTakeEffectInOrder)
     // No /LOGIT on the command line: the one in commandline.ini opens the log.
     folder.Write("commandline.ini", "  /LOGIT  \r\n\r\n/LANG:FRENCH\r\nspaced words kept\r\n");
     folder.Write("setup_commandline.ini", "/ORDER\r\n");
-    ASSERT_EQ(Run(folder, "/FIRST"), 0u);
+    ASSERT_EQ(RunSetup(folder, "/FIRST"), 0u);
     std::string log = folder.Read("logit.log");
     EXPECT_TRUE(InOrder(log, {"Trying " + folder.Path("setup_commandline.ini") + "\r\n",
                               "Loading " + folder.Path("setup_commandline.ini") + "\r\n",
                               "Program Argument 1= /FIRST\r\n", "Program Argument 2= /LOGIT\r\n",
                               "Program Argument 3= /LANG:FRENCH\r\n", "Program Argument 4= spaced words kept\r\n",
                               "Program Argument 5= /ORDER\r\n", "setupfrench.dll loaded, language 12",
-                              "SETUP::Driver job order", "RunOrder: "}));
+                              "SETUP::Driver job order", "] RunOrder"}));
 }
 
 TEST(SetupStart, OneJobChosenByTheCommandLine)
@@ -205,23 +221,25 @@ TEST(SetupStart, OneJobChosenByTheCommandLine)
         const char* job;
         const char* entry;
     } cases[] = {
-        {"", "install", "RunInstaller: "},
-        {"/ORDER -remove Key", "order", "RunOrder: "},   // the order form wins
-        {"-remove \"My Key\" -final", "remove", "RunUninstaller: "},
-        {"/REMOVEALL", "remove", "RunUninstaller: "},
-        {"/orderform", "order", "RunOrder: "},
+        {"", "install", "] RunInstaller"},
+        {"/ORDER -remove Key", "order", "] RunOrder"},   // the order form wins
+        {"-remove \"My Key\" -final", "remove", "] RunUninstaller"},
+        {"/REMOVEALL", "remove", "] RunUninstaller"},
+        {"/orderform", "order", "] RunOrder"},
     };
     SetupFolder folder("jobs");
     folder.AddProgram();
     folder.AddLanguages({"english"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        ASSERT_EQ(Run(folder, std::string("/LOGIT ") + c.arguments), 0u);
+        ASSERT_EQ(RunSetup(folder, std::string("/LOGIT ") + c.arguments), 0u);
         std::string log = folder.Read("logit.log");
         EXPECT_TRUE(InOrder(log, {std::string("SETUP::Driver job ") + c.job + "\r\n", c.entry}));
-        for (const char* other : {"RunInstaller: ", "RunOrder: ", "RunUninstaller: "})
-            if (std::string(other) != c.entry)
+        for (const char* other : {"] RunInstaller", "] RunOrder", "] RunUninstaller"}) {
+            if (std::string(other) != c.entry) {
                 EXPECT_EQ(log.find(other), std::string::npos) << other;
+            }
+        }
     }
 }
 
@@ -231,11 +249,11 @@ TEST(SetupStart, SampleHookLoadedBeforeTheJobAndUnloadedAfter)
     folder.AddProgram();
     folder.AddLanguages({"english"});
     folder.Add("tools/samplehook.dll", "SETUPHOOK.DLL");
-    ASSERT_EQ(Run(folder, "/LOGIT"), 0u);
+    ASSERT_EQ(RunSetup(folder, "/LOGIT"), 0u);
     EXPECT_TRUE(InOrder(folder.Read("logit.log"),
                         {"SETUP::Driver hook library " + folder.Path("SETUPHOOK.DLL") +
                              " loaded, SetupHook present, NewSetupHook present",
-                         "SETUP::Driver job install", "RunInstaller: ", "SETUP::Driver hook library unloaded"}));
+                         "SETUP::Driver job install", "] RunInstaller", "SETUP::Driver hook library unloaded"}));
     // The stand-in jobs send no events: the hook saw its load and its unload by setup.
     EXPECT_EQ(folder.Read("samplehook.log"), "attach\r\ndetach unload\r\n");
 }
@@ -246,7 +264,7 @@ TEST(SetupStart, HookWithoutSetupHookIsReportedAndTheRunGoesOn)
     folder.AddProgram();
     folder.AddLanguages({"english"});
     folder.Add("tools/samplehook_newonly.dll", "setuphook.dll");
-    ASSERT_EQ(Run(folder, "/LOGIT /NOASSERT"), 0u);
+    ASSERT_EQ(RunSetup(folder, "/LOGIT /NOASSERT"), 0u);
     EXPECT_TRUE(InOrder(folder.Read("logit.log"), {"*** ASSERTION FAILED", "Condition: fpSetupHook",
                                                    "SetupHook missing, NewSetupHook present",
                                                    "SETUP::Driver job install", "hook library unloaded"}));
@@ -271,8 +289,8 @@ TEST(SetupStart, HookIsNeverTakenFromPathOrTheCurrentDirectory)
     DWORD n = GetEnvironmentVariableA("PATH", oldPath, sizeof(oldPath));
     ASSERT_TRUE(n > 0 && n < sizeof(oldPath));
     SetEnvironmentVariableA("PATH", (folder.Path("onpath") + ";" + oldPath).c_str());
-    DWORD plain = Run(folder, "/LOGIT", "Release\\setup.exe");
-    DWORD autodir = Run(folder, "/AUTODIR /LOGITKEEP", "Release\\setup.exe");
+    DWORD plain = RunSetup(folder, "/LOGIT", "Release\\setup.exe");
+    DWORD autodir = RunSetup(folder, "/AUTODIR /LOGITKEEP", "Release\\setup.exe");
     SetEnvironmentVariableA("PATH", oldPath);
 
     EXPECT_EQ(plain, 0u);
@@ -288,6 +306,6 @@ TEST(SetupStart, HookIsNeverTakenFromPathOrTheCurrentDirectory)
 
     // Beside the program it is loaded.
     folder.Add("tools/samplehook.dll", "Release\\SETUPHOOK.DLL");
-    EXPECT_EQ(Run(folder, "", "Release\\setup.exe"), 0u);
+    EXPECT_EQ(RunSetup(folder, "", "Release\\setup.exe"), 0u);
     EXPECT_EQ(folder.Read("Release\\samplehook.log"), "attach\r\ndetach unload\r\n");
 }

@@ -115,8 +115,9 @@ TEST_F(LanguageLibrary, EveryStringInEveryLanguage)
             std::string text = Text(language.file, id);
             EXPECT_NE(text, "<missing>") << language.file << " " << id;
             EXPECT_LE(text.size(), 255u) << language.file << " " << id;
-            if (language.file != std::string("setupenglish.dll") && id != 3178)
+            if (language.file != std::string("setupenglish.dll") && id != 3178) {
                 EXPECT_NE(text, Text("setupenglish.dll", id)) << language.file << " " << id << " is the English text";
+            }
         }
     }
 }
@@ -152,12 +153,12 @@ TEST_F(LanguageLibrary, DataStrings)
     for (const LANGUAGE& language : Languages) {
         EXPECT_EQ(Text(language.file, 2980), language.suffix);
         std::string licence = Text(language.file, 2984);
-        if (language.file == std::string("setupgerman.dll"))
-            EXPECT_EQ(licence, "49");
-        else if (language.file == std::string("setupfrench.dll"))
-            EXPECT_EQ(licence, "12");
-        else
-            EXPECT_TRUE(licence != "49" && licence != "12" && atoi(licence.c_str()) > 0) << language.file;
+        std::string wanted = language.file == std::string("setupgerman.dll")   ? "49"
+                             : language.file == std::string("setupfrench.dll") ? "12"
+                                                                               : "";
+        if (wanted.empty())
+            wanted = licence != "49" && licence != "12" && atoi(licence.c_str()) > 0 ? licence : "another number";
+        EXPECT_EQ(licence, wanted) << language.file;
         EXPECT_EQ(Text(language.file, 3178), key) << language.file << ": the receiving side has one key";
 
         for (const auto& entry : FieldCounts) {
@@ -242,8 +243,9 @@ TEST_F(LanguageLibrary, OneFrameTemplateForAllLanguages)
                 << language.file << " control " << entry.first;
         }
         EXPECT_EQ(controls[10780].text, language.back);
-        if (language.file != std::string("setupenglish.dll"))
-            for (int id : {9, 10781, IDCANCEL})
-                EXPECT_NE(controls[id].text, english[id].text) << language.file << " control " << id;
+        if (language.file == std::string("setupenglish.dll"))
+            continue;
+        for (int id : {9, 10781, IDCANCEL})
+            EXPECT_NE(controls[id].text, english[id].text) << language.file << " control " << id;
     }
 }
