@@ -40,19 +40,67 @@ std::string Hex(const void* p)
 }
 
 // Sends a message with a time bound; false (with a message) when the window
-// is gone or does not answer.
-bool Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, const char* what)
+// is gone or does not answer. Texts travel as UTF-16 (AskW): Wine does not
+// convert the ANSI forms of list texts between processes.
+bool Send(bool wide, HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, const char* what)
 {
     DWORD_PTR answer = 0;
     if (!IsWindow(window))
         return Fail(std::string("cannot send ") + what + ": window " + Hex(window) + " does not exist");
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, AnswerTimeout, &answer)) {
+    LRESULT sent = wide ? SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, AnswerTimeout, &answer)
+                        : SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, AnswerTimeout, &answer);
+    if (!sent) {
         if (!IsWindow(window))
             return Fail(std::string("window ") + Hex(window) + " went away while answering " + what);
         return Fail(Describe(window) + " did not answer " + what + " within " +
                     std::to_string(AnswerTimeout) + " ms");
     }
     if (result) *result = static_cast<LRESULT>(answer);
+    return true;
+}
+
+bool Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, const char* what)
+{
+    return Send(false, window, message, wParam, lParam, result, what);
+}
+
+bool AskW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, const char* what)
+{
+    return Send(true, window, message, wParam, lParam, result, what);
+}
+
+// The program's texts are in the ANSI code page.
+std::string Narrow(const wchar_t* text, int length)
+{
+    if (length <= 0) return std::string();
+    int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) WideCharToMultiByte(CP_ACP, 0, text, length, &narrow[0], size, nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    if (text.empty()) return std::wstring();
+    int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+    return wide;
+}
+
+// Reads a text through a length message and a text message (WM_GETTEXT,
+// LB_GETTEXT, CB_GETLBTEXT); index is the entry for the list messages.
+bool ReadText(HWND window, UINT lengthMessage, UINT textMessage, int index, std::string* text, const char* what)
+{
+    bool isWindowText = textMessage == WM_GETTEXT;
+    LRESULT len = 0;
+    if (!AskW(window, lengthMessage, isWindowText ? 0 : index, 0, &len, what)) return false;
+    if (len < 0) return Fail(Describe(window) + " has no entry " + std::to_string(index));
+    std::vector<wchar_t> buf(static_cast<size_t>(len) + 1, L'\0');
+    LRESULT got = 0;
+    WPARAM wParam = isWindowText ? buf.size() : static_cast<WPARAM>(index);
+    if (!AskW(window, textMessage, wParam, reinterpret_cast<LPARAM>(buf.data()), &got, what)) return false;
+    *text = Narrow(buf.data(), static_cast<int>(got > 0 ? std::min<LRESULT>(got, len) : 0));
     return true;
 }
 
@@ -117,15 +165,7 @@ bool ListMessagesFor(HWND control, ListMessages* m)
 
 bool ItemText(HWND control, const ListMessages& m, int index, std::string* text)
 {
-    LRESULT len = 0;
-    if (!Ask(control, m.textLen, index, 0, &len, "the length of an entry")) return false;
-    if (len < 0) return Fail(Describe(control) + " has no entry " + std::to_string(index));
-    std::vector<char> buf(static_cast<size_t>(len) + 1, '\0');
-    LRESULT got = 0;
-    if (!Ask(control, m.text, index, reinterpret_cast<LPARAM>(buf.data()), &got, "the text of an entry"))
-        return false;
-    text->assign(buf.data(), got > 0 ? static_cast<size_t>(got) : 0);
-    return true;
+    return ReadText(control, m.textLen, m.text, index, text, "the text of an entry");
 }
 
 const struct {
@@ -219,14 +259,13 @@ std::string Describe(HWND window)
     std::string cls = ClassOf(window);
     if (!(StyleOf(window) & WS_CHILD))
         return "window " + Quoted(TitleOf(window)) + " (" + cls + ")";
-    char text[128] = "";
+    wchar_t wide[128] = L"";
     DWORD_PTR n = 0;
     // A short bound: this only decorates a message.
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
-                             500, &n))
-        text[0] = '\0';
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 500, &n)) n = 0;
+    std::string text = Narrow(wide, static_cast<int>(std::min<DWORD_PTR>(n, 127)));
     std::string s = Lower(cls) + " " + std::to_string(GetDlgCtrlID(window));
-    if (text[0]) s += " " + Quoted(text);
+    if (!text.empty()) s += " " + Quoted(text);
     return s;
 }
 
@@ -336,14 +375,7 @@ HWND WaitForControl(HWND parent, int id, int timeoutMs)
 
 bool GetText(HWND window, std::string* text)
 {
-    LRESULT len = 0;
-    if (!Ask(window, WM_GETTEXTLENGTH, 0, 0, &len, "WM_GETTEXTLENGTH")) return false;
-    std::vector<char> buf(static_cast<size_t>(len) + 1, '\0');
-    LRESULT got = 0;
-    if (!Ask(window, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), &got, "WM_GETTEXT"))
-        return false;
-    text->assign(buf.data(), got > 0 ? static_cast<size_t>(got) : 0);
-    return true;
+    return ReadText(window, WM_GETTEXTLENGTH, WM_GETTEXT, 0, text, "WM_GETTEXT");
 }
 
 std::string Text(HWND window)
@@ -431,7 +463,8 @@ bool SetText(HWND window, const std::string& text)
 {
     if (!Usable(window, "set the text of")) return false;
     LRESULT ok = 0;
-    if (!Ask(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), &ok, "WM_SETTEXT")) return false;
+    std::wstring wide = Wide(text);
+    if (!AskW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), &ok, "WM_SETTEXT")) return false;
     return ok ? true : Fail(Describe(window) + " refused the text " + Quoted(text));
 }
 
@@ -439,9 +472,9 @@ bool Type(HWND edit, const std::string& text, bool replace)
 {
     if (!Usable(edit, "type into")) return false;
     if (replace && !Ask(edit, EM_SETSEL, 0, -1, nullptr, "EM_SETSEL")) return false;
-    for (char c : text) {
+    for (wchar_t c : Wide(text)) {
         // Sent, not posted: the characters arrive in order before the call returns.
-        if (!Ask(edit, WM_CHAR, static_cast<unsigned char>(c), 1, nullptr, "WM_CHAR")) return false;
+        if (!AskW(edit, WM_CHAR, c, 1, nullptr, "WM_CHAR")) return false;
     }
     return true;
 }

@@ -2,10 +2,12 @@
 // user could and to say clearly what it waited for.
 #include <windows.h>
 
+#include <fstream>
 #include <thread>
 
 #include "guiresources.h"
 #include "guitest.h"
+#include "testpaths.h"
 
 using guitest::GuiTest;
 using guitest::RunDriven;
@@ -153,4 +155,45 @@ TEST_F(UiDriver, FindsWindowsByTitleGlobAndClass)
     EXPECT_TRUE(ui::GlobMatch("Setup - *", "setup - Product 2.0"));
     EXPECT_TRUE(ui::GlobMatch("?oop", "Loop"));
     EXPECT_FALSE(ui::GlobMatch("Loop", "Loop test"));
+}
+
+TEST_F(UiDriver, ProgramRunsAScriptAgainstAnotherProcess)
+{
+    std::string program = testpaths::Binary("tests/driver/uidriver.exe");
+    std::string script = testpaths::Binary("tests/uidriver_test_script.txt");
+    {
+        std::ofstream out(script);
+        out << "# what an end-to-end script does\n"
+               "--title \"Loop test\" wait-window\n"
+               "--title \"Loop test\" type 201 \"hello world\"\n"
+               "--title \"Loop test\" wait-text 201 \"hello world\"\n"
+               "--title \"Loop test\" select 203 germany\n"
+               "--title \"Loop test\" check 202\n"
+               "--title \"Loop test\" state 202\n"
+               "--title \"Loop test\" click 10781\n"
+               "--title \"Loop test\" wait-gone\n";
+    }
+    DIALOG dialog(IDD_LOOP, nullptr, TestModule());
+    LISTBOX list(dialog.hWnd, IDC_LOOP_LIST, 1);
+    for (const char* text : {"Austria", "Germany", "Greece"}) list.AddString(text);
+    DWORD scriptCode = 99, failingCode = 99;
+    int result = RunDriven(dialog, [&](HWND d) {
+        ui::Process failing;
+        ASSERT_TRUE(failing.Start("\"" + program + "\" --title \"Loop test\" --timeout 200 click 4711"))
+            << ui::LastError();
+        EXPECT_TRUE(failing.Wait(&failingCode, 20000)) << ui::LastError();
+        ui::Process run;
+        ASSERT_TRUE(run.Start("\"" + program + "\" run \"" + script + "\"")) << ui::LastError();
+        if (!run.Wait(&scriptCode, 30000)) {
+            ADD_FAILURE() << ui::LastError();
+            ui::PressEscape(d);
+        }
+    });
+    EXPECT_EQ(1u, failingCode) << "a control that is not there fails the command";
+    EXPECT_EQ(0u, scriptCode);
+    EXPECT_EQ(IDC_LOOP_NEXT, result);
+    EXPECT_EQ("hello world", std::string(WINDOW(GetDlgItem(dialog.hWnd, IDC_LOOP_EDIT)).GetText()));
+    EXPECT_EQ(BST_CHECKED, CONTROL(dialog.hWnd, IDC_LOOP_CHECK).GetCheck());
+    EXPECT_EQ("Germany", std::string(list.GetItemText()));
+    DeleteFileA(script.c_str());
 }
