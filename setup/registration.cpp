@@ -1,0 +1,111 @@
+// registration: the platform-free half of the uninstall entry (see
+// registration.h).
+#include "registration.h"
+
+#include <sys/stat.h>
+
+
+namespace {
+
+REGVALUE Text(const char* name, const STRING& text)
+{
+    return REGVALUE{STRING(name), text.NotNull() ? text : STRING(""), false, 0};
+}
+
+// A key of setup.cfg; a missing one reads as empty.
+STRING ConfigText(STRINGARRAY& config, const char* key)
+{
+    const STRING& value = config.Value(key);
+    return value.NotNull() ? value : STRING("");
+}
+
+REGVALUE Number(const char* name, unsigned long number)
+{
+    return REGVALUE{STRING(name), STRING(""), true, number};
+}
+
+// Size of one file, 0 when it is not there. 64-bit sizes on every build.
+unsigned long long FileSize(const STRING& path)
+{
+#ifdef _WIN32
+    struct _stati64 status;
+    if (_stati64(path, &status) != 0 || (status.st_mode & _S_IFDIR))
+        return 0;
+#else
+    struct stat status;
+    if (stat(path, &status) != 0 || S_ISDIR(status.st_mode))
+        return 0;
+#endif
+    return static_cast<unsigned long long>(status.st_size);
+}
+
+} // namespace
+
+bool HasUninstallKey(STRINGARRAY& config)
+{
+    return config.Has("IniKey") && config.Value("IniKey").Length() > 0;
+}
+
+STRING UninstallCommand(const char* destDir, const char* iniKey)
+{
+    return "\"" || STRING(destDir ? destDir : "") || "\\Setup.exe\" -remove \"" || (iniKey ? iniKey : "") || "\"";
+}
+
+std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
+                                           const char* urlInfoAbout, unsigned long estimatedKiB)
+{
+    STRING dest(destDir ? destDir : "");
+    STRING version = ConfigText(config, "AppVersion");
+    std::vector<REGVALUE> values = {
+        Text("DisplayName", config.Value("StartmenuName")),
+        Text("DisplayVersion", version),
+        Text("DisplayIcon", dest || "\\" || ConfigText(config, "UninstallIcon")),
+        Text("Publisher", STRING("Torvo Software")),
+        Text("URLInfoAbout", STRING(urlInfoAbout ? urlInfoAbout : "")),
+        Text("AppName", config.Value("AppName")),
+        Text("Version", version),
+        Text("UninstallString", UninstallCommand(dest, ConfigText(config, "IniKey"))),
+        Text("UninstallFiles", installedFiles),
+        Text("UninstallPath", dest),
+        Text("UninstallProtect", config.Value("ProtectedFiles")),
+    };
+    if (config.Has("UninstallEmail") && config.Value("UninstallEmail").Pos(";") >= 0)
+        values.push_back(Text("UninstallEmail", config.Value("UninstallEmail")));
+    values.push_back(Text("InstallLocation", dest));
+    values.push_back(Number("EstimatedSize", estimatedKiB));
+    values.push_back(Number("NoModify", 1));
+    values.push_back(Number("NoRepair", 1));
+    return values;
+}
+
+std::vector<REGVALUE> ShortcutValues(const char* programGroupDir, const STRING& startmenuNames,
+                                     const STRING& desktopNames)
+{
+    std::vector<REGVALUE> values;
+    if (startmenuNames.Length() > 0) {
+        values.push_back(Text("UninstallStartmenu", STRING(programGroupDir ? programGroupDir : "")));
+        values.push_back(Text("UninstallStartmenuFiles", startmenuNames));
+    }
+    if (desktopNames.Length() > 0)
+        values.push_back(Text("UninstallDesktopFiles", desktopNames));
+    return values;
+}
+
+unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles)
+{
+    unsigned long long bytes = 0;
+    for (int i = 0;; ++i) {
+        STRING name = installedFiles.Token(i, "|");
+        if (!name.NotNull())
+            break;
+        if (name.Length() == 0)
+            continue;
+        STRING path = STRING(destDir ? destDir : "") || "\\" || name;
+#ifndef _WIN32
+        path.Replace("\\", "/");
+#endif
+        bytes += FileSize(path);
+    }
+    unsigned long long kib = (bytes + 1023) / 1024;
+    return kib > 0xFFFFFFFFull ? 0xFFFFFFFFul : static_cast<unsigned long>(kib);
+}

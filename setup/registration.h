@@ -1,0 +1,61 @@
+// registration: the uninstall entry of an installed product, under
+// HKEY_LOCAL_MACHINE UninstallKeyBase + IniKey. The copy page writes it once
+// the files are in place; the shortcut page adds the shortcuts it made; the
+// uninstaller reads it back. All values are strings except the few DWORDs
+// that Windows itself reads (size, no modify, no repair).
+//
+// The value lists are decided here without Windows; the writers live in
+// win32/registration.cpp.
+#pragma once
+
+#include <vector>
+
+#include "stringarray.h"
+#include "strings.h"
+
+// The maker's web address, a setting of the build.
+#ifndef TORVO_URL_INFO_ABOUT
+#define TORVO_URL_INFO_ABOUT "http://www.torvo.example/"
+#endif
+
+struct REGVALUE {
+    STRING Name;
+    STRING Text;          // for a string value
+    bool IsNumber;        // a DWORD instead
+    unsigned long Number;
+};
+
+// Without an IniKey there is no key of the product's own: the base key itself
+// would be written. Such a setup.cfg gets no uninstall entry.
+bool HasUninstallKey(STRINGARRAY& config);
+
+// "<destDir>\Setup.exe" -remove "<iniKey>", both quoted.
+STRING UninstallCommand(const char* destDir, const char* iniKey);
+
+// The values written once the files are copied, in the order written:
+// DisplayName, DisplayVersion, DisplayIcon, Publisher, URLInfoAbout, AppName,
+// Version, UninstallString, UninstallFiles, UninstallPath, UninstallProtect,
+// UninstallEmail (only when setup.cfg has it and it holds a ";"), then what
+// Windows shows beside them: InstallLocation, EstimatedSize (KiB), NoModify,
+// NoRepair.
+std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
+                                           const char* urlInfoAbout, unsigned long estimatedKiB);
+
+// The values the shortcut page writes: UninstallStartmenu and
+// UninstallStartmenuFiles when names were made in the program group,
+// UninstallDesktopFiles when names were made on the desktop. Empty lists
+// write nothing, so what an earlier installation wrote stays.
+std::vector<REGVALUE> ShortcutValues(const char* programGroupDir, const STRING& startmenuNames,
+                                     const STRING& desktopNames);
+
+// The size of the files of the installed-files list ("|a|dir/b") below
+// destDir, in KiB rounded up. Files that are not there count 0.
+unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles);
+
+// Writes the uninstall entry (the values above) for SetupConfig and DestDir.
+// False, with a log line, when setup.cfg has no IniKey or the key cannot be
+// opened. Win32 only.
+bool WriteUninstallEntry(const STRING& installedFiles);
+// Writes the shortcut page's values into the uninstall entry; false without
+// an IniKey. Win32 only.
+bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames);
