@@ -14,3 +14,32 @@
 #define D10702_BACK         "< &Précédent"
 #define D10702_NEXT         "&Suivant >"
 #define D10702_CANCEL       "Annuler"
+
+/* 2001 installer welcome page */
+#define D2001_INTRO         "Veuillez fermer tous les autres programmes avant de continuer, afin qu'aucun fichier en cours d'utilisation ne doive être remplacé."
+#define D2001_CHOOSE        "Comment voulez-vous installer le programme ?"
+#define D2001_NEW           "&Nouvelle installation"
+#define D2001_NEW_INFO      "Installe le programme pour la première fois."
+#define D2001_REPAIR        "&Réparer la version installée"
+#define D2001_REPAIR_INFO   "Cette version est déjà installée. Ses fichiers sont copiés à nouveau dans le dossier actuel."
+#define D2001_UPDATE        "&Mettre à jour l'ancienne version"
+#define D2001_UPDATE_INFO   "Une version plus ancienne est installée. Elle est remplacée par celle-ci ; vos paramètres et vos documents sont conservés."
+
+/* 2002 installer destination page */
+#define D2002_INTRO         "Le programme sera installé dans le dossier ci-dessous.\n\nPour l'installer dans un autre dossier, tapez son chemin ou cliquez sur Parcourir et choisissez-le."
+#define D2002_FOLDER        "Dossier de destination"
+#define D2002_BROWSE        "Pa&rcourir..."
+#define D2002_NOTE          "Un programme déjà installé est mis à jour dans son dossier actuel, qui ne peut pas être modifié ici."
+
+/* 2003 installer licence page */
+#define D2003_INTRO         "Veuillez lire attentivement le contrat de licence suivant."
+#define D2003_ACCEPT        "J'&accepte les termes du contrat de licence"
+#define D2003_PRINT         "&Imprimer..."
+
+/* 2006 installer advertisement page */
+#define D2006_TEASER1       "Merci d'avoir choisi $PROG !"
+#define D2006_TEASER2       "Connaissez-vous déjà $PROG ?"
+#define D2006_WEB           "Plus d'informations sur notre site :"
+
+/* 2009 installer finish page */
+#define D2009_CLOSE         "Cliquez sur Terminer pour fermer le programme d'installation."

@@ -14,3 +14,32 @@
 #define D10702_BACK         "< &Zurück"
 #define D10702_NEXT         "&Weiter >"
 #define D10702_CANCEL       "Abbrechen"
+
+/* 2001 installer welcome page */
+#define D2001_INTRO         "Bitte schließen Sie alle anderen Programme, bevor Sie fortfahren, damit keine Datei ersetzt werden muss, die gerade benutzt wird."
+#define D2001_CHOOSE        "Wie möchten Sie installieren?"
+#define D2001_NEW           "&Neu installieren"
+#define D2001_NEW_INFO      "Installiert das Programm zum ersten Mal."
+#define D2001_REPAIR        "Installierte Version &reparieren"
+#define D2001_REPAIR_INFO   "Diese Version ist bereits installiert. Ihre Dateien werden erneut in den bisherigen Ordner kopiert."
+#define D2001_UPDATE        "Ältere Version a&ktualisieren"
+#define D2001_UPDATE_INFO   "Eine ältere Version ist installiert. Sie wird durch diese ersetzt; Ihre Einstellungen und Dokumente bleiben erhalten."
+
+/* 2002 installer destination page */
+#define D2002_INTRO         "Das Programm wird in den unten genannten Ordner installiert.\n\nUm es in einen anderen Ordner zu installieren, geben Sie dessen Pfad ein oder klicken Sie auf Durchsuchen und wählen Sie ihn aus."
+#define D2002_FOLDER        "Zielordner"
+#define D2002_BROWSE        "&Durchsuchen..."
+#define D2002_NOTE          "Ein bereits installiertes Programm wird in seinem bisherigen Ordner aktualisiert; dieser kann hier nicht geändert werden."
+
+/* 2003 installer licence page */
+#define D2003_INTRO         "Bitte lesen Sie den folgenden Lizenzvertrag sorgfältig durch."
+#define D2003_ACCEPT        "Ich &akzeptiere die Bedingungen des Lizenzvertrags"
+#define D2003_PRINT         "&Drucken..."
+
+/* 2006 installer advertisement page */
+#define D2006_TEASER1       "Vielen Dank, dass Sie sich für $PROG entschieden haben!"
+#define D2006_TEASER2       "Kennen Sie schon $PROG?"
+#define D2006_WEB           "Mehr auf unserer Website:"
+
+/* 2009 installer finish page */
+#define D2009_CLOSE         "Klicken Sie auf Fertig stellen, um die Installation zu beenden."

@@ -14,3 +14,32 @@
 #define D10702_BACK         "< &Vissza"
 #define D10702_NEXT         "&Tovább >"
 #define D10702_CANCEL       "Mégse"
+
+/* 2001 installer welcome page */
+#define D2001_INTRO         "Folytatás elõtt zárjon be minden más programot, hogy ne kelljen használatban lévõ fájlt lecserélni."
+#define D2001_CHOOSE        "Hogyan szeretné telepíteni a programot?"
+#define D2001_NEW           "Ú&j telepítés"
+#define D2001_NEW_INFO      "Elõször telepíti a programot."
+#define D2001_REPAIR        "A telepített verzió &javítása"
+#define D2001_REPAIR_INFO   "Ez a verzió már telepítve van. A fájljai újra a jelenlegi mappába másolódnak."
+#define D2001_UPDATE        "A régebbi verzió &frissítése"
+#define D2001_UPDATE_INFO   "Egy régebbi verzió van telepítve. Ez a verzió váltja fel; a beállításai és dokumentumai megmaradnak."
+
+/* 2002 installer destination page */
+#define D2002_INTRO         "A program az alábbi mappába települ.\n\nHa másik mappába szeretné telepíteni, írja be annak elérési útját, vagy kattintson a Tallózás gombra, és válassza ki."
+#define D2002_FOLDER        "Célmappa"
+#define D2002_BROWSE        "&Tallózás..."
+#define D2002_NOTE          "A már telepített program a jelenlegi mappájában frissül; ez a mappa itt nem módosítható."
+
+/* 2003 installer licence page */
+#define D2003_INTRO         "Kérjük, figyelmesen olvassa el az alábbi licencszerzõdést."
+#define D2003_ACCEPT        "&Elfogadom a licencszerzõdés feltételeit"
+#define D2003_PRINT         "&Nyomtatás..."
+
+/* 2006 installer advertisement page */
+#define D2006_TEASER1       "Köszönjük, hogy a(z) $PROG programot választotta!"
+#define D2006_TEASER2       "Ismeri már a(z) $PROG programot?"
+#define D2006_WEB           "További információ a honlapunkon:"
+
+/* 2009 installer finish page */
+#define D2009_CLOSE         "A telepítõ bezárásához kattintson a Befejezés gombra."

@@ -1,0 +1,75 @@
+// install: the installer's configuration (setup.cfg), the values its wizard
+// pages share, and the decisions of the main flow and the first pages that do
+// not need Windows: language variants of keys, the default destination, the
+// install mode, the licence text, the lists of setup.cfg.
+//
+// The values are process-wide. They belong to the user-interface thread,
+// except while the copy worker runs, when the pages wait for it.
+#pragma once
+
+#include "stringarray.h"
+#include "strings.h"
+
+// setup.cfg. Looking up a missing key creates it with a null value, which
+// readers take as empty unless a default is given.
+extern STRINGARRAY SetupConfig;
+extern STRING ProductTitle;      // AppName, a blank, AppVersion
+extern STRING DestDir;           // installation folder; no trailing backslash after the destination page
+extern STRING InstallMode;       // "0" new, "1" same version installed, "2" older version installed
+extern STRING ProgramGroupDir;   // Start-menu program group folder, once made
+
+// Where an installed product registers itself (HKEY_LOCAL_MACHINE), followed
+// by its IniKey.
+extern const char* const UninstallKeyBase;
+
+// The key's value; a missing (null) value is stored as defaultValue first, so
+// later readers see the default too.
+STRING& ConfigDefault(STRINGARRAY& config, const char* key, const char* defaultValue);
+// The key's value read as a number: leading decimal digits, 0 when there are none.
+int ConfigNumber(STRINGARRAY& config, const char* key);
+int TextNumber(const char* text);
+
+// Rewrites the array for one language: a key that contains a "." and ends
+// with suffix (any case) replaces the key without the suffix; every other key
+// with a "." is removed. Keys without a "." are left alone.
+void ApplyLanguageKeys(STRINGARRAY& array, const char* suffix);
+
+// The elements of a "|" list in order, empty ones skipped; the walk ends at
+// the first missing element. visit returns false to stop early.
+template <typename VISIT>
+void ForEachListElement(const STRING& list, VISIT visit)
+{
+    for (int i = 0;; ++i) {
+        STRING element = list.Token(i, "|");
+        if (!element.NotNull())
+            return;
+        if (element.Length() > 0 && !visit(element))
+            return;
+    }
+}
+
+// The default destination from InstallPath: "*" followed by a full path is
+// that path; otherwise the text follows the Program Files folder, joined with
+// exactly one backslash. Without InstallPath, the Program Files folder itself.
+STRING InstallPathDestination(const char* installPath, const char* programFiles);
+
+// What the welcome page does for an installed version: the mode to preselect
+// ("" leaves InstallMode alone) and which of the radios 222 and 223 it offers.
+struct INSTALLCHOICE {
+    STRING Mode;
+    bool Offer222;   // repair: the same version is installed
+    bool Offer223;   // update: an older version is installed
+};
+// installed: the uninstall entry has an UninstallPath. installedVersion may be
+// null (no DisplayVersion); versions compare as text, ignoring case.
+INSTALLCHOICE ChooseInstallMode(bool installed, const STRING& installedVersion, const char* appVersion);
+
+// The licence file for the language library's licence code (string 2984):
+// 49 German, 12 French, anything else English.
+const char* LicenceFileName(int licenceCode);
+// The text shown: "$PROGRAM" replaced by program, every line ending CR LF.
+STRING PrepareLicenceText(const STRING& text, const char* program);
+
+// Deletes destDir\element for every element of the "|" list; returns how
+// many were removed. A file that is not there is no error.
+int DeleteListedFiles(const char* destDir, const STRING& list);

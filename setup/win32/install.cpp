@@ -1,0 +1,124 @@
+// install: the installer's main flow. Reads setup.cfg, tells the hooks, finds
+// the default destination, runs the seven wizard steps and tidies up.
+#include "install.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app.h"
+#include "appstate.h"
+#include "installpages.h"
+#include "jobs.h"
+#include "main.h"
+#include "osys.h"
+#include "osysfile.h"
+#include "registry.h"
+#include "torvo.h"
+
+namespace {
+
+const SETUPSTEP InstallSteps[] = {
+    {1, 2912, 2913, 2001, nullptr, WelcomePage, 0},
+    {2, 2904, 2905, 2003, nullptr, LicencePage, 0},
+    {3, 2902, 2903, 2002, nullptr, DestinationPage, 0},
+    {4, 2906, 2907, 2004, nullptr, CopyPage, 0},
+    {5, 2916, 2917, 2005, nullptr, ShortcutPage, 0},
+    {6, 2914, 2915, 2006, nullptr, AdvertisePage, 0},
+    {7, 2918, 2919, 2009, nullptr, FinishPage, 0},
+    {0, 0, 0, 0, nullptr, nullptr, 0},
+};
+const int LastInstallStep = 7;
+
+// UninstallPath of a previous installation, when it still names a folder.
+STRING PreviousInstallation(REGISTRY& key)
+{
+    char buffer[513];
+    unsigned long count = 512;
+    if (!key.Read("UninstallPath", buffer, &count))
+        return STRING();
+    buffer[count < 512 ? count : 512] = '\0';
+    STRING path(buffer);
+    return FILENAME(path).IsDirectory() ? path : STRING();
+}
+
+void CallStartHooks()
+{
+    if (SetupHook)
+        SetupHook(SETUPHOOK_CONFIGREAD, nullptr);
+    if (NewSetupHook)
+        NewSetupHook(NEWSETUPHOOK_START, AppLanguage(), 0, 0, 0, reinterpret_cast<intptr_t>(&SetupConfig));
+}
+
+void CallEndHooks(int result)
+{
+    if (SetupHook && result == 1)
+        SetupHook(SETUPHOOK_INSTALLED, DestDir);
+    if (NewSetupHook)
+        NewSetupHook(NEWSETUPHOOK_WIZARDDONE, result, 0, 0, 0, 0);
+}
+
+void FinalMessage()
+{
+    STRING& appName = SetupConfig.Value("AppName");
+    if (ConfigNumber(SetupConfig, "NoFinalPopup") == 0) {
+        STRING text = LanguageString(2994);
+        text.Replace("$PROGRAM", appName);
+        OSYS::MessageInfo(nullptr, LanguageString(2900) || " " || appName, text);
+    }
+    // Without a program group (no shortcuts were made) there is nothing to
+    // show; an empty name would open some other folder.
+    if (ProgramGroupDir.Length() == 0)
+        return;
+    INT_PTR rc = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", ProgramGroupDir, nullptr, ProgramGroupDir, SW_SHOW));
+    LogLine("RunInstaller opening %s: %d\n", static_cast<const char*>(ProgramGroupDir), static_cast<int>(rc));
+}
+
+} // namespace
+
+STRING LanguageString(int id)
+{
+    return OSYS::GetStringFromResource(id, APP::ResourceModule());
+}
+
+int RunInstaller()
+{
+    if (!SetupConfig.Load("setup.cfg")) {
+        LogLine("RunInstaller setup.cfg not found in %s\n", static_cast<const char*>(OSYS::GetCurrentDir()));
+        OSYS::MessageError(nullptr, LanguageString(2900), "File SETUP.CFG not found.\r(Program already installed?)");
+        return 0;
+    }
+    ConfigDefault(SetupConfig, "AppName", "");
+    CallStartHooks();
+    ApplyLanguageKeys(SetupConfig, LanguageString(2980));
+    // The language's variant may have replaced AppName.
+    ProductTitle = ConfigDefault(SetupConfig, "AppName", "") || " " || SetupConfig.Value("AppVersion");
+    ConfigDefault(SetupConfig, "Advertise", "");
+
+    REGISTRY uninstallKey(SetupConfig.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
+    DestDir = PreviousInstallation(uninstallKey);
+    if (!DestDir.NotNull())
+        DestDir = InstallPathDestination(SetupConfig.Value("InstallPath"), GetWin32SystemPath(SYSPATH_PROGRAMFILES));
+    LogLine("RunInstaller %s, destination %s\n", static_cast<const char*>(ProductTitle),
+            static_cast<const char*>(DestDir));
+
+    auto* frame = new SETUPDIALOG(LanguageString(2900), LanguageString(2987), -1);
+    STRING title = frame->GetText();
+    title.Replace("Torvo", SetupConfig.Value("AppName"));
+    frame->SetText(title);
+
+    frame->StepCallback = NewSetupHook;
+    int result = frame->RunSteps(InstallSteps, LastInstallStep);
+    LogLine("RunInstaller wizard result %d\n", result);
+    CallEndHooks(result);
+
+    DeleteListedFiles(DestDir, SetupConfig.Value("DeleteAfterExtract"));
+    frame->Show(SW_HIDE);
+    if (result == 1) {
+        ConfigDefault(SetupConfig, "NoFinalPopup", "0");
+        FinalMessage();
+    }
+    delete frame;
+    uninstallKey.Close();
+    return 0;
+}

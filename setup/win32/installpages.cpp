@@ -1,0 +1,148 @@
+// installpages: the welcome, licence and destination pages of the installer.
+#include "installpages.h"
+
+#include "app.h"
+#include "install.h"
+#include "installres.h"
+#include "osys.h"
+#include "registry.h"
+#include "torvo.h"
+#include "winmisc.h"
+#include "winprint.h"
+
+namespace {
+
+HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(APP::ProgramModule()); }
+
+// A registry value, or null when it is not there (an empty value is a value).
+STRING ReadValueOrNull(REGISTRY& key, const char* name)
+{
+    unsigned long size = 0;
+    if (!key.Read(name, nullptr, &size))
+        return STRING();
+    return key.Read(name);
+}
+
+void ShowHeaderIcon(SETUPDIALOG* frame, const STRING& idIcon)
+{
+    if (idIcon.Length() == 0)
+        return;
+    int id = TextNumber(idIcon) & 0xFFFF;
+    HICON icon = LoadIconA(ProgramModule(), MAKEINTRESOURCEA(id));
+    if (icon)
+        SendMessageA(frame->Item(IDC_SETUP_ICON), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+}
+
+// A text resource of the program file (a built-in licence agreement).
+STRING ProgramText(int id)
+{
+    HRSRC found = FindResourceA(ProgramModule(), MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    HGLOBAL loaded = found ? LoadResource(ProgramModule(), found) : nullptr;
+    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    STRING text("");
+    if (VERIFY_INFO(data, "licence resource"))
+        text.Make(static_cast<int>(SizeofResource(ProgramModule(), found)), data);
+    return text;
+}
+
+STRING LicenceText()
+{
+    int code = TextNumber(LanguageString(2984));
+    STRING text;
+    if (!text.Load(LicenceFileName(code)))
+        text = ProgramText(code == 49 ? IDR_LICENCE_GERMAN : IDR_LICENCE_ENGLISH);
+    STRING program = SetupConfig.Value("AppName") || " " || SetupConfig.Value("AppVersion");
+    return PrepareLicenceText(text, program);
+}
+
+STRING PrintLicence(int /*unused*/, HWND dialog, STRING text)
+{
+    WINPRINT printer;
+    if (!printer.PrintDialog(dialog, nullptr, nullptr, -1, nullptr, false))
+        return text;
+    printer.SetFont("Courier New", 12, false, false);
+    printer.SetMargins(25, 25, 15, 20);
+    printer.StartDoc("ORDER", 0);
+    printer.NewPage();
+    printer.Print(text);
+    printer.EndDoc();
+    return text;
+}
+
+// Next is there only for a user who accepted the agreement.
+int AcceptHandler(HWND page, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    if (message == WM_COMMAND)
+        EnableWindow(GetDlgItem(GetParent(page), IDC_SETUP_NEXT), IsDlgButtonChecked(page, 241) == BST_CHECKED);
+    return 0;
+}
+
+void EnableItem(DATADIALOG* page, int id, bool on) { EnableWindow(GetDlgItem(page->hWnd, id), on ? TRUE : FALSE); }
+
+} // namespace
+
+int WelcomePage(SETUPDIALOG* frame, DATADIALOG* page)
+{
+    STRING warning = SetupConfig.Value("WelcomeWarning");
+    STRING message = SetupConfig.Value("WelcomeMsg");
+    STRING appVersion = SetupConfig.Value("AppVersion");
+    ShowHeaderIcon(frame, SetupConfig.Value("IdIcon"));
+
+    REGISTRY key(SetupConfig.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
+    bool installed = ReadValueOrNull(key, "UninstallPath").NotNull();
+    INSTALLCHOICE choice = ChooseInstallMode(installed, ReadValueOrNull(key, "DisplayVersion"), appVersion);
+    key.Close();
+    if (choice.Mode.Length() > 0)
+        InstallMode = choice.Mode;
+    LogLine("WelcomePage installed %d, mode %s\n", installed ? 1 : 0, static_cast<const char*>(InstallMode));
+
+    if (warning.Length() > 0)
+        OSYS::MessageInfo(page->hWnd, SetupConfig.Value("AppName"), warning);
+
+    message.Replace("\r", "\n");
+    STRING subtitle = message.Line(0, TOKENFLAG_EMPTY);
+    CONTROL title(frame->hWnd, IDC_SETUP_TITLE);
+    title.SetText(title.GetText() || ProductTitle);
+    SetDlgItemTextA(frame->hWnd, IDC_SETUP_SUBTITLE, subtitle.NotNull() ? static_cast<const char*>(subtitle) : "");
+
+    for (int i = 0; i < 3; ++i)
+        page->AddItem(new RADIOITEM(221 + i, &InstallMode, i));
+    EnableItem(page, 222, choice.Offer222);
+    EnableItem(page, 223, choice.Offer223);
+    EnableWindow(frame->Item(IDC_SETUP_NEXT), TRUE);
+    return frame->Run();
+}
+
+int LicencePage(SETUPDIALOG* frame, DATADIALOG* page)
+{
+    if (TextNumber(InstallMode) == 1)
+        return PAGE_SKIP;
+    STRING text = LicenceText();
+    page->AddItem(new PUSHITEM(101, &text, PrintLicence, 0));
+    SetDlgItemTextA(page->hWnd, 201, text);
+    SendDlgItemMessageA(page->hWnd, 201, EM_SETSEL, 0, 1);
+    page->Hook = AcceptHandler;
+
+    HWND next = frame->Item(IDC_SETUP_NEXT);
+    SendMessageA(next, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    EnableWindow(next, FALSE);
+    return frame->Run();
+}
+
+int DestinationPage(SETUPDIALOG* frame, DATADIALOG* page)
+{
+    STRING browse = LanguageString(2902) || "|*";
+    page->AddItem(new EDITITEM(201, &DestDir, 64));
+    page->AddItem(new PUSHITEM(101, &browse, BrowseForFolder, 201));
+    // An existing installation keeps its folder.
+    if (TextNumber(InstallMode) > 0) {
+        EnableItem(page, 201, false);
+        EnableItem(page, 101, false);
+    }
+    // Coming back after an aborted copy, Next may still be disabled.
+    EnableWindow(frame->Item(IDC_SETUP_NEXT), TRUE);
+    int result = frame->Run();
+    if (DestDir.Length() > 0 && DestDir[DestDir.Length() - 1] == '\\')
+        DestDir.SetLength(DestDir.Length() - 1);
+    return result;
+}

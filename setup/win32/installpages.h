@@ -1,0 +1,17 @@
+// installpages: the page functions of the installer's step table. Each
+// prepares its page, runs the wizard frame and returns the page result
+// (setupdialog.h).
+#pragma once
+
+#include "setupdialog.h"
+
+int WelcomePage(SETUPDIALOG* frame, DATADIALOG* page);       // step 1, dialog 2001
+int LicencePage(SETUPDIALOG* frame, DATADIALOG* page);       // step 2, dialog 2003
+int DestinationPage(SETUPDIALOG* frame, DATADIALOG* page);   // step 3, dialog 2002
+int CopyPage(SETUPDIALOG* frame, DATADIALOG* page);          // step 4, dialog 2004
+int ShortcutPage(SETUPDIALOG* frame, DATADIALOG* page);      // step 5, dialog 2005
+int AdvertisePage(SETUPDIALOG* frame, DATADIALOG* page);     // step 6, dialog 2006
+int FinishPage(SETUPDIALOG* frame, DATADIALOG* page);        // step 7, dialog 2009
+
+// The text of a string of the language library.
+STRING LanguageString(int id);

@@ -1,0 +1,7 @@
+// installres: resources of the program file used by the installer's pages.
+#pragma once
+
+#define IDI_SETUP 1                 // the program's icon; also a header icon (IdIcon=1)
+#define IDB_FINISH 2070             // finish picture; pure red shows as the dialog colour
+#define IDR_LICENCE_ENGLISH 2080    // built-in licence agreements (CR LF, "$PROGRAM")
+#define IDR_LICENCE_GERMAN 2081

@@ -1,0 +1,162 @@
+// Installer logic without windows: language variants of setup.cfg keys, the
+// default destination, the install mode from an installed version, the
+// licence text and the DeleteAfterExtract list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "install.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const STRING& s) { return s.NotNull() ? std::string(s) : std::string("<null>"); }
+
+std::vector<std::string> KeysOf(STRINGARRAY& array)
+{
+    std::vector<std::string> keys;
+    DYNARRAY copy = array.Keys();
+    for (int i = 0; i < copy.Count(); ++i)
+        keys.push_back(Text(copy.Item(i)));
+    return keys;
+}
+
+TEST(ApplyLanguageKeys, SuffixedKeyReplacesItsBaseOthersWithADotGo)
+{
+    STRINGARRAY config;
+    config.Value("FinishMsg") = "A";
+    config.Value("FinishMsg.ger") = "B";
+    config.Value("FinishMsg.eng") = "C";
+    config.Value("Readme.txt") = "r";
+    config.Value("WelcomeMsg.GER") = "upper-case suffix";
+    config.Value("AppName") = "Tool";
+    ApplyLanguageKeys(config, ".ger");
+    EXPECT_EQ(KeysOf(config), (std::vector<std::string>{"AppName", "FinishMsg", "WelcomeMsg"}));
+    EXPECT_EQ(Text(config.Value("FinishMsg")), "B");
+    EXPECT_EQ(Text(config.Value("WelcomeMsg")), "upper-case suffix");
+    EXPECT_EQ(Text(config.Value("AppName")), "Tool");
+}
+
+TEST(ApplyLanguageKeys, VariantOfAMissingKeyCreatesItAndKeepsEmptyValues)
+{
+    STRINGARRAY config;
+    config.Value("Teaser1.eng") = "";
+    config.Value("Url.eng") = "http://example.test/en";
+    ApplyLanguageKeys(config, ".eng");
+    EXPECT_EQ(KeysOf(config), (std::vector<std::string>{"Teaser1", "Url"}));
+    EXPECT_EQ(Text(config.Value("Teaser1")), "");
+    EXPECT_EQ(Text(config.Value("Url")), "http://example.test/en");
+}
+
+TEST(ApplyLanguageKeys, SuffixLongerThanTheKeyRemovesIt)
+{
+    STRINGARRAY config;
+    config.Value("a.b") = "x";
+    ApplyLanguageKeys(config, ".hungarian");
+    EXPECT_TRUE(KeysOf(config).empty());
+}
+
+TEST(SetupConfigValues, StoredDefaultsAndNumbers)
+{
+    STRINGARRAY config;
+    config.Value("NoFinalPopup") = "";
+    EXPECT_EQ(Text(ConfigDefault(config, "DesktopIcon", "1")), "1");
+    EXPECT_TRUE(config.Has("DesktopIcon"));
+    EXPECT_EQ(Text(ConfigDefault(config, "NoFinalPopup", "0")), "");   // present, even if empty
+    EXPECT_EQ(ConfigNumber(config, "NoFinalPopup"), 0);
+    config.Value("IdIcon") = "12abc";
+    EXPECT_EQ(ConfigNumber(config, "IdIcon"), 12);
+    EXPECT_EQ(ConfigNumber(config, "Missing"), 0);
+}
+
+TEST(InstallPathDestination, StarPathProgramFilesAndJoins)
+{
+    struct Case {
+        const char* installPath;
+        const char* programFiles;
+        const char* expected;
+    } cases[] = {
+        {"*D:\\Tools", "C:\\Program Files\\", "D:\\Tools"},
+        {"\\Vendor\\Tool", "C:\\Program Files\\", "C:\\Program Files\\Vendor\\Tool"},
+        {"\\Vendor\\Tool", "C:\\Program Files", "C:\\Program Files\\Vendor\\Tool"},
+        {"Vendor\\Tool", "C:\\Program Files\\", "C:\\Program Files\\Vendor\\Tool"},
+        {"", "C:\\Program Files\\", "C:\\Program Files"},
+        {nullptr, "C:\\Program Files\\", "C:\\Program Files"},
+        {"*", "C:\\Program Files\\", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(InstallPathDestination(c.installPath, c.programFiles)), c.expected)
+            << (c.installPath ? c.installPath : "<null>");
+}
+
+TEST(ChooseInstallMode, NotInstalledOlderSameNewerAndNoVersion)
+{
+    struct Case {
+        bool installed;
+        const char* installed_version;   // nullptr: no DisplayVersion
+        const char* app_version;
+        const char* mode;
+        bool offer222, offer223;
+    } cases[] = {
+        {false, nullptr, "2.1", "", false, false},
+        {true, "2.0", "2.1", "2", false, true},
+        {true, "2.1", "2.1", "1", true, false},
+        {true, "2.1a", "2.1A", "1", true, false},     // ignoring case
+        {true, "10.0", "9.0", "2", false, true},      // compared as text
+        {true, "3.0", "2.1", "", true, true},         // newer installed: nothing preset
+        {true, nullptr, "2.1", "", true, true},       // "<NULL>" sorts after digits
+    };
+    for (const Case& c : cases) {
+        INSTALLCHOICE choice = ChooseInstallMode(c.installed, STRING(c.installed_version), c.app_version);
+        SCOPED_TRACE(c.installed_version ? c.installed_version : "<null>");
+        EXPECT_EQ(Text(choice.Mode), c.mode);
+        EXPECT_EQ(choice.Offer222, c.offer222);
+        EXPECT_EQ(choice.Offer223, c.offer223);
+    }
+}
+
+TEST(Licence, FileByCodeProgramNameAndLineEnds)
+{
+    EXPECT_STREQ(LicenceFileName(49), "LIZENZ.TXT");
+    EXPECT_STREQ(LicenceFileName(12), "LICENSEFR.TXT");
+    EXPECT_STREQ(LicenceFileName(44), "LICENSE.TXT");
+    EXPECT_STREQ(LicenceFileName(0), "LICENSE.TXT");
+
+    STRING bare("Licence for $PROGRAM.\nLine two\r\nLine three\n\n$PROGRAM ends");
+    EXPECT_EQ(Text(PrepareLicenceText(bare, "Tool 2.1")),
+              "Licence for Tool 2.1.\r\nLine two\r\nLine three\r\n\r\nTool 2.1 ends");
+    EXPECT_EQ(Text(PrepareLicenceText(STRING(), "x")), "");
+}
+
+class DeleteListedFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        dir = fs::temp_directory_path() / ("install_test_" + std::to_string(random()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void Touch(const char* name) { std::ofstream(dir / name) << "x"; }
+    fs::path dir;
+};
+
+TEST_F(DeleteListedFilesTest, SkipsEmptyElementsStopsAtTheEndAndIgnoresMissingFiles)
+{
+    Touch("a.tmp");
+    Touch("b.tmp");
+    Touch("keep.txt");
+    EXPECT_EQ(DeleteListedFiles(dir.string().c_str(), STRING("a.tmp||b.tmp|missing.tmp")), 2);
+    EXPECT_FALSE(fs::exists(dir / "a.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "b.tmp"));
+    EXPECT_TRUE(fs::exists(dir / "keep.txt"));
+    EXPECT_EQ(DeleteListedFiles(dir.string().c_str(), STRING()), 0);
+    EXPECT_EQ(DeleteListedFiles(dir.string().c_str(), STRING("")), 0);
+}
+
+} // namespace
