@@ -205,7 +205,7 @@ std::set<std::string> Tree(const fs::path& root)
 }
 
 // A fresh folder per test, removed afterwards (read-only files included).
-class ScratchTest : public ::testing::Test {
+class UnzipTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LogOption("/NOASSERT"); }
 
@@ -294,7 +294,7 @@ bool IsReadOnly(const fs::path& p)
 
 // ---------------------------------------------------------------- real archives
 
-TEST_F(ScratchTest, ZipArchiveListsAndExtractsEveryKindOfMember)
+TEST_F(UnzipTest, ZipArchiveListsAndExtractsEveryKindOfMember)
 {
     UNZIPPER u(Fixture("basic.zip").c_str(), nullptr, nullptr);
     ASSERT_TRUE(u.IsListed());
@@ -330,7 +330,7 @@ TEST_F(ScratchTest, ZipArchiveListsAndExtractsEveryKindOfMember)
     EXPECT_FALSE(IsReadOnly(dest / "readme.txt"));
 }
 
-TEST_F(ScratchTest, ArchivesOfOtherWritersExtract)
+TEST_F(UnzipTest, ArchivesOfOtherWritersExtract)
 {
     struct {
         const char* archive;
@@ -351,7 +351,7 @@ TEST_F(ScratchTest, ArchivesOfOtherWritersExtract)
     }
 }
 
-TEST_F(ScratchTest, TheInstallersExampleArchive)
+TEST_F(UnzipTest, TheInstallersExampleArchive)
 {
     UNZIPPER u(Archive(MakeZip({{"bin\\app.exe", std::string(5000, 'x')}, {"readme.txt", "hello"}})).c_str(), "", "");
     std::vector<unsigned long long> sizes;
@@ -376,7 +376,7 @@ TEST_F(ScratchTest, TheInstallersExampleArchive)
     EXPECT_EQ(0, u.Extract("missing.txt", deep.string().c_str()));
 }
 
-TEST_F(ScratchTest, AnExistingFileIsReplacedWhole)
+TEST_F(UnzipTest, AnExistingFileIsReplacedWhole)
 {
     WriteAll(dest / "readme.txt", std::string(10000, 'o'));
     fs::permissions(dest / "readme.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -387,7 +387,7 @@ TEST_F(ScratchTest, AnExistingFileIsReplacedWhole)
     EXPECT_EQ((std::set<std::string>{"readme.txt"}), Tree(dest));
 }
 
-TEST_F(ScratchTest, Zip64AndPrependedDataAreRead)
+TEST_F(UnzipTest, Zip64AndPrependedDataAreRead)
 {
     std::string big;   // over a megabyte: inflated in chunks on two threads
     for (unsigned i = 0; big.size() < 3000000; ++i)
@@ -409,7 +409,7 @@ TEST_F(ScratchTest, Zip64AndPrependedDataAreRead)
     }
 }
 
-TEST_F(ScratchTest, FiveThousandMembersAndLongNames)
+TEST_F(UnzipTest, FiveThousandMembersAndLongNames)
 {
     std::vector<MEMBER> members;
     for (int i = 0; i < 5000; ++i) {
@@ -437,7 +437,7 @@ TEST_F(ScratchTest, FiveThousandMembersAndLongNames)
 
 // ---------------------------------------------------------------- hostile archives
 
-TEST_F(ScratchTest, NamesThatLeadOutsideAreRefused)
+TEST_F(UnzipTest, NamesThatLeadOutsideAreRefused)
 {
     std::string outside = (root / "abs.txt").generic_string();   // absolute (and with a drive on Windows)
     std::vector<std::string> names = {
@@ -468,7 +468,7 @@ TEST_F(ScratchTest, NamesThatLeadOutsideAreRefused)
         EXPECT_TRUE(ZipNameIsSafe(ok)) << ok;
 }
 
-TEST_F(ScratchTest, NothingIsWrittenThroughALinkMember)
+TEST_F(UnzipTest, NothingIsWrittenThroughALinkMember)
 {
     MEMBER link("lnk", root.generic_string(), 0);
     link.host = 3;
@@ -483,7 +483,7 @@ TEST_F(ScratchTest, NothingIsWrittenThroughALinkMember)
 
 // Each damage ends as an error, leaves no file under the member's name (nor a
 // temporary one) and leaves an existing file of that name as it was.
-TEST_F(ScratchTest, DamagedMembersAreErrorsAndLeaveNothingBehind)
+TEST_F(UnzipTest, DamagedMembersAreErrorsAndLeaveNothingBehind)
 {
     std::string text;   // 20000 bytes that compress only a little
     for (unsigned i = 0; text.size() < 20000; ++i)
@@ -558,7 +558,7 @@ TEST_F(ScratchTest, DamagedMembersAreErrorsAndLeaveNothingBehind)
     }
 }
 
-TEST_F(ScratchTest, DamagedArchivesAreNotListed)
+TEST_F(UnzipTest, DamagedArchivesAreNotListed)
 {
     std::string good = MakeZip({{"a.txt", "alpha"}, {"b.txt", "beta"}});
     std::string wrongCount = good;
@@ -601,7 +601,7 @@ TEST_F(ScratchTest, DamagedArchivesAreNotListed)
 // Members after the one being extracted are extracted ahead on a second thread;
 // none of that may show when the caller passes a member over, changes folders
 // or stops half-way.
-TEST_F(ScratchTest, WorkAheadLeavesNoTrace)
+TEST_F(UnzipTest, WorkAheadLeavesNoTrace)
 {
     std::vector<MEMBER> members;
     for (const char* name : {"a.bin", "user.ini", "c.bin", "d.bin", "e.bin"}) {
@@ -635,7 +635,7 @@ TEST_F(ScratchTest, WorkAheadLeavesNoTrace)
 
 // ---------------------------------------------------------------- protect and ask lists
 
-TEST_F(ScratchTest, ProtectedFilesAreKeptOnlyWhenTheyExist)
+TEST_F(UnzipTest, ProtectedFilesAreKeptOnlyWhenTheyExist)
 {
     std::string path = Archive(MakeZip({{"user.ini", "shipped"}, {"conf/app.ini", "shipped app"}}));
     UNZIPPER first(path.c_str(), "", "other.txt|USER.INI|conf\\app.ini;comment");
@@ -656,7 +656,7 @@ TEST_F(ScratchTest, ProtectedFilesAreKeptOnlyWhenTheyExist)
     EXPECT_EQ("the user's app", ReadAll(dest / "conf" / "app.ini"));
 }
 
-TEST_F(ScratchTest, TheAskListAsksBeforeReplacing)
+TEST_F(UnzipTest, TheAskListAsksBeforeReplacing)
 {
     std::string path = Archive(MakeZip({{"options.cfg", "shipped"}, {"sub/plain.cfg", "shipped plain"}}));
     const char* ask = "options.cfg;your options|sub\\plain.cfg";

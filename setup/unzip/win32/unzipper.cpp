@@ -2,6 +2,7 @@
 #include "unzipper.h"
 
 #include "osys.h"
+#include "registry.h"
 
 #include <windows.h>
 
@@ -10,5 +11,5 @@ STRING MESSAGEBOXQUESTION::Text(int id) { return OSYS::GetStringFromResource(id,
 // Modal on the calling thread (the copy worker), owned by the active window.
 bool MESSAGEBOXQUESTION::AskYesNo(const STRING& caption, const STRING& question)
 {
-    return MessageBoxA(GetActiveWindow(), question, caption, MB_ICONQUESTION | MB_YESNO | MB_SETFOREGROUND) == IDYES;
+    return OSYS::MessageYesNo(GetActiveWindow(), caption, question);
 }
