@@ -173,7 +173,7 @@ bool OSYS::CopyTree(const char* fromDir, const char* toDir, const char* pattern,
         if (FILENAME(source).IsDirectory()) {
             MakeDirectories(target);
         } else if (!osysfileport::CopyOneFile(source, target, failIfExists)) {
-            LogLine("OSYS::CopyTree copy %s to %s failed\n", (const char*)source, (const char*)target);
+            LogLine("OSYS::CopyTree copy %.1024s to %.1024s failed\n", (const char*)source, (const char*)target);
             ok = false;
         }
     }
@@ -207,7 +207,7 @@ int OSYS::DeleteTree(const char* directory, const char* pattern, bool recurse)
     bool mayDelete = !IsProtectedFolder(directory);
     if (!mayDelete) {
         VERIFY_QUIET_INFO(mayDelete, directory ? directory : "<NULL>");
-        LogLine("OSYS::DeleteTree refused %s\n", directory ? directory : "<NULL>");
+        LogLine("OSYS::DeleteTree refused %.1024s\n", directory ? directory : "<NULL>");
         return 0;
     }
     DYNARRAY list;

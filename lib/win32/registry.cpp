@@ -95,13 +95,15 @@ void REGISTRY::Close()
     hkApp = nullptr;
 }
 
+// Log lines hold at most 8191 characters and a longer one trips an
+// interactive check, so values (an installed-files list, say) are logged cut.
 bool REGISTRY::Write(const char* valueName, const char* text)
 {
     const char* data = text ? text : "";
     LONG rc = hkApp ? RegSetValueExA(Key(hkApp), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
                                      static_cast<DWORD>(std::strlen(data) + 1))
                     : ERROR_INVALID_HANDLE;
-    LogLineLevel(2, "REGISTRY::Write String value= %s; data=%s, error=%08x\n", valueName ? valueName : "<NULL>", data,
+    LogLineLevel(2, "REGISTRY::Write String value= %.256s; data=%.1024s, error=%08x\n", valueName ? valueName : "<NULL>", data,
                  static_cast<unsigned>(rc));
     return rc == ERROR_SUCCESS;
 }
@@ -116,7 +118,7 @@ bool REGISTRY::Read(const char* valueName, void* buffer, unsigned long* count)
     bool ok = rc == ERROR_SUCCESS;
     if (ok)
         *count = size;
-    LogLineLevel(2, "REGISTRY::Read key=%s, ok=%d, error=%d\n", valueName ? valueName : "<NULL>", ok ? 1 : 0,
+    LogLineLevel(2, "REGISTRY::Read key=%.256s, ok=%d, error=%d\n", valueName ? valueName : "<NULL>", ok ? 1 : 0,
                  static_cast<int>(rc));
     return ok;
 }
@@ -153,7 +155,7 @@ STRING REGISTRY::Read(const char* valueName)
             result.Make(static_cast<int>(size), reinterpret_cast<const char*>(data.data()));
         }
     }
-    LogLineLevel(2, "REGISTRY::Read key=%s, ok=%d, error=%d\n", valueName ? valueName : "<NULL>",
+    LogLineLevel(2, "REGISTRY::Read key=%.256s, ok=%d, error=%d\n", valueName ? valueName : "<NULL>",
                  rc == ERROR_SUCCESS ? 1 : 0, static_cast<int>(rc));
     return result;
 }
@@ -161,7 +163,7 @@ STRING REGISTRY::Read(const char* valueName)
 bool REGISTRY::DeleteKey(const char* subkey)
 {
     LONG rc = hkApp && subkey ? RegDeleteKeyA(Key(hkApp), subkey) : ERROR_INVALID_HANDLE;
-    LogLineLevel(2, "REGISTRY::delete key= %s, error=%d\n", subkey ? subkey : "<NULL>", static_cast<int>(rc));
+    LogLineLevel(2, "REGISTRY::delete key= %.256s, error=%d\n", subkey ? subkey : "<NULL>", static_cast<int>(rc));
     return rc == ERROR_SUCCESS;
 }
 
@@ -244,7 +246,7 @@ bool OSYS::StartProgram(const char* programPath, const char* arguments, const ch
 {
     bool hidden = programPath && *programPath == '*';
     const char* path = programPath ? programPath + (hidden ? 1 : 0) : "";
-    LogLine("START PROGRAM: %s %s\n", path, arguments ? arguments : "");
+    LogLine("START PROGRAM: %.1024s %.1024s\n", path, arguments ? arguments : "");
 
     STRING line = ProgramCommandLine(path, arguments);
     std::vector<char> commandLine(line.Buffer, line.Buffer + line.Length() + 1);   // CreateProcessA may write to it

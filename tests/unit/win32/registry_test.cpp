@@ -5,11 +5,15 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "assertlog.h"
 #include "registry.h"
+#include "torvo.h"
 
 namespace fs = std::filesystem;
 
@@ -110,6 +114,32 @@ TEST_F(Registry, StringValuesRoundTripAtAnySize)
     STRING missing = reg.Read("missing");
     EXPECT_TRUE(missing.NotNull());
     EXPECT_EQ(0, missing.Length());
+}
+
+TEST_F(Registry, LoggingALongValueStaysWithinTheLogLine)
+{
+    // The log's level mask only ever grows, so this runs in a process of its own.
+    std::string app = app_;
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            fs::path dir = fs::temp_directory_path() / ("registry_log_" + app);
+            fs::create_directories(dir);
+            fs::current_path(dir);
+            LogOption("/NOASSERT");
+            LogOption("/LOG:2");
+            REGISTRY reg(app.c_str(), "Software\\Torvo\\", REGISTRY::CURRENTUSER);
+            bool written = reg.Write("UninstallFiles", std::string(20000, 'f').c_str());
+            bool read = reg.Read("UninstallFiles").Length() == 20000;
+            LogOption("/LOGITCLOSE");
+            bool tripped = fs::exists(dir / "assert.log");
+            std::ifstream log(dir / "logit.log");
+            std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            bool logged = text.find("REGISTRY::Write String value= UninstallFiles; data=ffff") != std::string::npos;
+            std::_Exit(written && read && !tripped && logged ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    fs::remove_all(fs::temp_directory_path() / ("registry_log_" + app));
 }
 
 TEST_F(Registry, TextReadKeepsEveryByteOfOtherValues)
