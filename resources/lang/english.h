@@ -43,3 +43,12 @@
 
 /* 2009 installer finish page */
 #define D2009_CLOSE         "Click Finish to close Setup."
+
+/* 2005 installer shortcut page */
+#define D2005_INTRO         "Setup can create shortcuts to the program in the Start menu and on the desktop."
+#define D2005_GROUP         "Program group in the Start menu:"
+#define D2005_USER          "For the current &user only"
+#define D2005_ALLUSERS      "For &all users of this computer"
+#define D2005_NONE          "N&o program group"
+#define D2005_DESKTOP       "Create an icon on the &desktop"
+#define D2005_NOTE          "The shortcuts are removed again when the program is uninstalled."

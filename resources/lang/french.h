@@ -43,3 +43,12 @@
 
 /* 2009 installer finish page */
 #define D2009_CLOSE         "Cliquez sur Terminer pour fermer le programme d'installation."
+
+/* 2005 installer shortcut page */
+#define D2005_INTRO         "L'installation peut créer des raccourcis vers le programme dans le menu Démarrer et sur le bureau."
+#define D2005_GROUP         "Groupe de programmes du menu Démarrer :"
+#define D2005_USER          "Pour l'&utilisateur actuel seulement"
+#define D2005_ALLUSERS      "Pour &tous les utilisateurs de cet ordinateur"
+#define D2005_NONE          "Pas de &groupe de programmes"
+#define D2005_DESKTOP       "Créer une icône sur le &bureau"
+#define D2005_NOTE          "Les raccourcis sont supprimés lors de la désinstallation du programme."

@@ -43,3 +43,12 @@
 
 /* 2009 installer finish page */
 #define D2009_CLOSE         "Klicken Sie auf Fertig stellen, um die Installation zu beenden."
+
+/* 2005 installer shortcut page */
+#define D2005_INTRO         "Setup kann Verknüpfungen zum Programm im Startmenü und auf dem Desktop anlegen."
+#define D2005_GROUP         "Programmgruppe im Startmenü:"
+#define D2005_USER          "Nur für den aktuellen &Benutzer"
+#define D2005_ALLUSERS      "Für &alle Benutzer dieses Computers"
+#define D2005_NONE          "&Keine Programmgruppe"
+#define D2005_DESKTOP       "Symbol auf dem &Desktop anlegen"
+#define D2005_NOTE          "Die Verknüpfungen werden bei der Deinstallation des Programms wieder entfernt."

@@ -43,3 +43,12 @@
 
 /* 2009 installer finish page */
 #define D2009_CLOSE         "A telepítõ bezárásához kattintson a Befejezés gombra."
+
+/* 2005 installer shortcut page */
+#define D2005_INTRO         "A telepítõ parancsikonokat hozhat létre a programhoz a Start menüben és az asztalon."
+#define D2005_GROUP         "Programcsoport a Start menüben:"
+#define D2005_USER          "Csak az aktuális &felhasználónak"
+#define D2005_ALLUSERS      "A számítógép &minden felhasználójának"
+#define D2005_NONE          "&Nincs programcsoport"
+#define D2005_DESKTOP       "Ikon létrehozása az &asztalon"
+#define D2005_NOTE          "A parancsikonok a program eltávolításakor törlõdnek."
