@@ -5,7 +5,6 @@
 #define IDD_LOOP 100
 #define IDD_SECOND 101
 #define IDD_DATA 110
-#define IDD_PAGE 120
 
 // IDD_LOOP
 #define IDC_LOOP_EDIT 201
