@@ -505,6 +505,12 @@ bool ZIPARCHIVE::ParseDirectory(const uint8_t* p, size_t length, uint64_t expect
             Fail(ZIPERROR_FORMAT, "central directory entry " + Number(members.size()) + " runs past its end");
             return false;
         }
+        // A nameless member would end the listing early, and the members after
+        // it would be left out without a word.
+        if (nameLength == 0) {
+            Fail(ZIPERROR_FORMAT, "central directory entry " + Number(members.size()) + " has no name");
+            return false;
+        }
         ZIPMEMBER m;
         m.Host = h[5];
         m.Flags = Get16(h + 8);

@@ -443,7 +443,7 @@ TEST_F(UnzipTest, NamesThatLeadOutsideAreRefused)
     std::vector<std::string> names = {
         "../up1.txt", "sub/../../up2.txt", "..\\up3.txt", "sub\\..\\..\\up4.txt", "a/b/../../../up5.txt",
         outside, "/" + outside.substr(outside.find('/') + 1), "C:drive.txt", "C:/drive2.txt", "\\\\server\\share\\x",
-        ".../up6.txt", ".. /up7.txt", "NUL", "sub/com1.txt", "aux", "file:stream", "", "ok/\x01" "bad",
+        ".../up6.txt", ".. /up7.txt", "NUL", "sub/com1.txt", "aux", "file:stream", "ok/\x01" "bad",
     };
     std::vector<MEMBER> members;
     for (const std::string& n : names)
@@ -464,6 +464,7 @@ TEST_F(UnzipTest, NamesThatLeadOutsideAreRefused)
     EXPECT_EQ((std::set<std::string>{"dest", "dest/fine.txt", "test.zip"}), Tree(root));
     EXPECT_FALSE(fs::exists("drive.txt"));
 
+    EXPECT_FALSE(ZipNameIsSafe(""));
     for (const char* ok : {"a/./b.txt", "a//b.txt", "..a/b..", "console/x", "nul2", "dir/"})
         EXPECT_TRUE(ZipNameIsSafe(ok)) << ok;
 }
@@ -582,6 +583,7 @@ TEST_F(UnzipTest, DamagedArchivesAreNotListed)
         {"directory offset", badOffset},
         {"directory entry", badEntry},
         {"Zip64 locator", locator},
+        {"a member without a name", MakeZip({{"a.txt", "alpha"}, {"", "nameless"}, {"c.txt", "gamma"}})},
     };
     for (const auto& c : cases) {
         UNZIPPER u(Archive(c.bytes).c_str(), "", "");
