@@ -309,6 +309,57 @@ TEST_F(InstallerTest, LicenceNextWaitsForTheTickAndEnterCannotGoRoundIt)
     CancelWizard();
 }
 
+// The PDF printer of scripts/services makes ~/PDF/ORDER-job_N.pdf of the
+// licence; the check script (tests/fixtures/print/pdfcheck) reads it back.
+// outWindows is a folder below the build tree (drive Z:).
+std::string PrintedText(const std::string& job, const std::string& outWindows)
+{
+    auto linuxPath = [](std::string path) {
+        path = path.substr(2);   // drive Z: is the Linux root
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        return path;
+    };
+    std::string command = "/bin/sh " + linuxPath(testpaths::Source("tests/fixtures/print/pdfcheck")) + " " + job + " " +
+                          linuxPath(outWindows);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return "cannot start pdfcheck";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // A Linux process has no usable handle under Wine: its "done" file tells.
+    for (int waited = 0; waited < 90000 && !e2e::FileExists(outWindows + "\\done"); waited += 200)
+        Sleep(200);
+    return e2e::ReadFile(outWindows + "\\text.txt") + e2e::ReadFile(outWindows + "\\info.txt");
+}
+
+TEST_F(InstallerTest, LicencePrintsOnTheDefaultPrinter)
+{
+    std::string token = "Token" + iniKey;
+    folder.WriteFile("LICENSE.TXT", "Licence of $PROGRAM\n" + token + "\n");
+    Start();
+    ASSERT_TRUE(Page(WELCOME));
+    Press(NEXT);
+    ASSERT_TRUE(Page(LICENCE));
+    Press(101);
+    HWND dialog = ui::WaitForWindow(folder.Window("Print"), 15000);
+    ASSERT_TRUE(dialog) << ui::LastError() << " (is the printer there? scripts/services start)";
+    ASSERT_TRUE(ui::Click(GetDlgItem(dialog, IDOK))) << ui::LastError();
+    std::string out = testpaths::Binary("tests/print-" + iniKey);
+    std::string printed = PrintedText("ORDER", out);
+    e2e::RemoveTree(out);
+    EXPECT_NE(printed.find("Licence of Tool 2.1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(token), std::string::npos) << printed;
+    // The page stays, still waiting for the tick.
+    EXPECT_TRUE(IsWindow(Item(241)));
+    EXPECT_FALSE(Enabled(NEXT));
+    CancelWizard();
+}
+
 TEST_F(InstallerTest, BuiltInLicenceWithoutAFile)
 {
     Start();
