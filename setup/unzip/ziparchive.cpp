@@ -37,7 +37,7 @@ constexpr size_t kOutputSize = 1 << 20;
 constexpr size_t kChunkSize = 256 << 10;
 // Members extracted ahead on a second thread: deflated files, not tiny ones (not
 // worth a hand-over between threads).
-constexpr uint64_t kAheadMin = 16 << 10;
+constexpr uint64_t kAheadMin = 4 << 10;
 // Deflate gives at most 258 bytes for two bits; a member claiming more than this
 // per compressed byte cannot be genuine.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -637,7 +637,8 @@ void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& fold
     ahead->folder = folder;
     AHEAD* a = ahead.get();
     uint64_t end = dataEnd;
-    a->helper.Start([a, m, end, path] {
+    zipfs::STAMP stamp = StampOf(*m);   // here: the C library's local time is not for two threads
+    a->helper.Start([a, m, end, path, stamp] {
         uint64_t offset = 0;
         a->crc = 0;
         a->error = LocateData(a->reader, *m, end, offset, a->detail);
@@ -648,7 +649,7 @@ void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& fold
             a->detail = "inflate cannot start";
             return;
         }
-        if (!a->out.Create(path, StampOf(*m))) {
+        if (!a->out.Create(path, stamp)) {
             a->error = ZIPERROR_WRITE;
             a->detail = "cannot create " + path + ", error " + Number(a->out.Error());
             return;
