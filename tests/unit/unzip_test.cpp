@@ -207,7 +207,9 @@ std::set<std::string> Tree(const fs::path& root)
 // A fresh folder per test, removed afterwards (read-only files included).
 class UnzipTest : public ::testing::Test {
 protected:
+    // A damaged archive trips an assertion: no dialog meanwhile ("/NOASSERT" toggles).
     static void SetUpTestSuite() { LogOption("/NOASSERT"); }
+    static void TearDownTestSuite() { LogOption("/NOASSERT"); }
 
     void SetUp() override
     {
