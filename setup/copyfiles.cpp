@@ -1,0 +1,172 @@
+// copyfiles: the copy step's work: archives, plain files, the installed-files
+// list and the hooks.
+#include "copyfiles.h"
+
+#include <climits>
+#include <string>
+
+#include "install.h"
+#include "main.h"
+#include "torvo.h"
+#include "ziparchive.h"
+#include "zipfs.h"
+
+const char* const CopyArchives[2] = {"setup.fil", "custom.fil"};
+
+namespace {
+
+const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
+
+// folder + separator + name; name's own separators become the platform's.
+std::string JoinPath(const STRING& folder, const STRING& name)
+{
+    std::string path(Text(folder));
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += zipfs::kSeparator;
+    for (const char* p = Text(name); *p; ++p)
+        path += (*p == '\\' || *p == '/') ? zipfs::kSeparator : *p;
+    return path;
+}
+
+// The retry question for a member. The name goes in last, so text in it is
+// never taken for a placeholder.
+STRING RetryQuestion(COPYHOST& host, STRINGARRAY& config, const STRING& member)
+{
+    STRING text = host.Text(COPY_STRING_RETRY);
+    text.Replace("$PROGRAM", Text(config.Value("AppName")));
+    text.Replace("$FILE", member);
+    return text;
+}
+
+// Extracts one member, asking after every failure whether to try again.
+// False when the user said No.
+bool ExtractWithRetry(COPYHOST& host, STRINGARRAY& config, UNZIPPER& archive, const STRING& member,
+                      const STRING& destDir)
+{
+    while (archive.Extract(member, destDir) != 1) {
+        if (!host.AskRetry(host.Text(COPY_STRING_CAPTION), RetryQuestion(host, config, member))) {
+            LogLine("CopyProductFiles %s: given up (%s)\n", Text(member), Text(archive.LastError()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Installs every member of one archive; false when the user gave up.
+bool InstallArchive(COPYHOST& host, const COPYJOB& job, const std::string& path, bool showProgress, STRING& list)
+{
+    STRINGARRAY& config = *job.Config;
+    UNZIPPER archive(path.c_str(), config.Value("AskOverwrite"), config.Value("ProtectedFiles"), &host);
+    unsigned long long total = archive.Total();
+    AssertHandler(total > 0, "total>0", __FILE__, __LINE__, path.c_str(), 0);
+
+    // The bar moves after each member by the bytes installed so far, member
+    // included, so it reaches 100 with the last one.
+    unsigned long long done = 0;
+    int shown = -1;
+    STRING name;
+    for (unsigned long long size = archive.First(name); name.Length() > 0; size = archive.Next(name)) {
+        if (!ExtractWithRetry(host, config, archive, name, job.DestDir))
+            return false;
+        done += size;
+        int percent = CopyPercent(done, total);
+        if (showProgress && total > 0 && percent != shown) {
+            host.SetProgress(percent);
+            shown = percent;
+        }
+        list += "|";
+        list += name;
+    }
+    LogLine("CopyProductFiles %s: %d members installed\n", path.c_str(), archive.Count());
+    return true;
+}
+
+// Copies source over target through a temporary file, so a failed copy
+// leaves an existing target as it was.
+bool CopyPlainFile(const std::string& source, const std::string& target)
+{
+    zipfs::INPUT in;
+    zipfs::OUTPUT out;
+    if (!in.Open(source.c_str()) || !out.Create(target, zipfs::STAMP()))
+        return false;
+    std::string buffer(1 << 16, '\0');
+    for (uint64_t at = 0; at < in.Size();) {
+        long long n = in.ReadAt(at, &buffer[0], buffer.size());
+        if (n <= 0 || !out.Write(buffer.data(), static_cast<size_t>(n)))
+            return false;
+        at += static_cast<uint64_t>(n);
+    }
+    return out.Commit();
+}
+
+// The CopyToDest files. A copy that fails is still recorded; a name that
+// would lead outside the destination is neither copied nor recorded, since
+// the uninstaller deletes what the list names.
+void CopyListedFiles(const COPYJOB& job, STRING& list)
+{
+    ForEachListElement(job.Config->Value("CopyToDest"), [&](const STRING& element) {
+        if (!ZipNameIsSafe(std::string(Text(element)))) {
+            LogLine("CopyProductFiles CopyToDest %s leads outside the destination: skipped\n", Text(element));
+            return true;
+        }
+        bool ok = CopyPlainFile(JoinPath(job.SourceDir, element), JoinPath(job.DestDir, element));
+        LogLine("CopyProductFiles CopyToDest %s: %s\n", Text(element), ok ? "copied" : "failed");
+        list += "|";
+        list += element;
+        return true;
+    });
+}
+
+} // namespace
+
+int CopyPercent(unsigned long long done, unsigned long long total)
+{
+    if (total == 0 || done == 0)
+        return 0;
+    if (done >= total)
+        return 100;
+    if (total <= ULLONG_MAX / 100)
+        return static_cast<int>(done * 100 / total);
+    // done * 100 would overflow. Dividing by a little more than a hundredth
+    // of total gives at most the exact value and at most one below it.
+    unsigned long long percent = done / (total / 100 + 1);
+    return static_cast<int>(percent < 99 ? percent : 99);
+}
+
+bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles)
+{
+    STRINGARRAY& config = *job.Config;
+    host.SetStatus(host.Text(COPY_STRING_COPYING));
+    if (NewSetupHook)
+        NewSetupHook(NEWSETUPHOOK_COPYSTART, 0, host.FrameWindow(), host.ProgressWindow(), 0,
+                     TextNumber(job.InstallMode));
+
+    STRING list("");
+    ConfigDefault(config, "AskOverwrite", "");
+    ConfigDefault(config, "ProtectedFiles", "");
+    for (int i = 0; i < 2; ++i) {
+        std::string path = JoinPath(job.SourceDir, CopyArchives[i]);
+        if (i > 0 && !zipfs::Exists(path))
+            break;
+        if (!InstallArchive(host, job, path, i == 0, list)) {
+            host.Aborted();
+            return false;
+        }
+    }
+    CopyListedFiles(job, list);
+    host.SetProgress(100);
+
+    if (Text(config.Value("IniKey"))[0] != '\0')
+        host.RegisterInstallation(list);
+    if (SetupHook)
+        SetupHook(SETUPHOOK_FILESCOPIED, job.DestDir);
+    if (NewSetupHook)
+        NewSetupHook(NEWSETUPHOOK_COPYDONE, 0, host.FrameWindow(), host.ProgressWindow(), 0, 0);
+
+    ConfigDefault(config, "NoCopyComplete", "0");
+    host.Completed(ConfigNumber(config, "NoCopyComplete") != 0);
+    LogLine("CopyProductFiles done, %d bytes of list\n", list.Length());
+    if (installedFiles)
+        *installedFiles = list;
+    return true;
+}

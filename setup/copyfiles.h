@@ -1,0 +1,62 @@
+// copyfiles: the work of the installer's copy step, without windows. Extracts
+// setup.fil and then custom.fil into the destination, copies the CopyToDest
+// files, keeps the installed-files list and tells the hooks. Everything it
+// shows or asks goes through a COPYHOST: the copy page answers with window
+// messages on the user-interface thread, tests with a script.
+#pragma once
+
+#include <cstdint>
+
+#include "stringarray.h"
+#include "strings.h"
+#include "unzipper.h"
+
+// Language strings of the copy step.
+enum {
+    COPY_STRING_CAPTION = 2900,   // setup's message box caption
+    COPY_STRING_COPYING = 2909,   // status while copying
+    COPY_STRING_COPIED = 2911,    // status once everything is in place
+    COPY_STRING_RETRY = 2988      // "$FILE" could not be installed ("$PROGRAM"): try again?
+};
+
+// The copy step's surroundings. Text and AskYesNo (from UNZIPQUESTION) serve
+// the replace question of the ask list too.
+class COPYHOST : public UNZIPQUESTION {
+public:
+    virtual void SetStatus(const STRING& text) = 0;
+    virtual void SetProgress(int percent) = 0;
+    // A member could not be extracted; true: try again. Unattended answer: No.
+    virtual bool AskRetry(const STRING& caption, const STRING& question) = 0;
+    // Registers the installation (the uninstall entry) with its files.
+    virtual void RegisterInstallation(const STRING& installedFiles) = 0;
+    // Everything is installed: Next and Cancel become usable; goOn presses
+    // Next at once (NoCopyComplete), otherwise the user is told and Next is
+    // made the default button.
+    virtual void Completed(bool goOn) = 0;
+    // The user gave up after a failed extraction: Back and Cancel become
+    // usable, Next stays disabled.
+    virtual void Aborted() = 0;
+    // The windows the hook events 6 and 7 name; 0 where there are none.
+    virtual intptr_t FrameWindow() = 0;
+    virtual intptr_t ProgressWindow() = 0;
+};
+
+// What the copy step reads.
+struct COPYJOB {
+    STRINGARRAY* Config;     // setup.cfg: AskOverwrite, ProtectedFiles, CopyToDest, NoCopyComplete, IniKey, AppName
+    STRING SourceDir;        // the setup folder; empty: the current directory
+    STRING DestDir;
+    STRING InstallMode;      // "0", "1" or "2", told to hook event 6
+};
+
+// The archives in the order they are installed; only the first must exist.
+extern const char* const CopyArchives[2];
+
+// done of total bytes as a whole percentage, rounded down, 0 to 100. Any
+// two counts work, however large: no product overflows.
+int CopyPercent(unsigned long long done, unsigned long long total);
+
+// Runs the copy step on the calling thread. True when everything was
+// installed (the list then also goes to *installedFiles when given), false
+// when the user gave up on a member that would not extract.
+bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles = nullptr);

@@ -1,0 +1,331 @@
+// The copy step without windows: archives in order, the installed-files list,
+// the bar, the retry question, CopyToDest, the hooks and the end of the step,
+// seen through a host that writes down every call.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "copyfiles.h"
+#include "main.h"
+#include "torvo.h"
+#include "zipwriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// Writes down what the copy step does to its surroundings; answers the retry
+// question from a script (No when the script is used up).
+class SCRIPTHOST : public COPYHOST {
+public:
+    STRING Text(int id) override
+    {
+        switch (id) {
+        case COPY_STRING_CAPTION: return "Setup";
+        case COPY_STRING_COPYING: return "Copying";
+        case COPY_STRING_RETRY: return "$FILE failed; is $PROGRAM running?";
+        case UNZIP_STRING_REPLACEQUESTION: return "Replace %s?";
+        case UNZIP_STRING_REPLACECAPTION: return "Replace";
+        default: return "?";
+        }
+    }
+    bool AskYesNo(const STRING& caption, const STRING& question) override
+    {
+        calls.push_back("ask " + std::string(caption) + ": " + std::string(question));
+        return replace;
+    }
+    bool AskRetry(const STRING& caption, const STRING& question) override
+    {
+        calls.push_back("retry " + std::string(caption) + ": " + std::string(question));
+        bool yes = !retries.empty() && retries.front();
+        if (!retries.empty())
+            retries.pop_front();
+        if (beforeRetry)
+            beforeRetry();
+        return yes;
+    }
+    void SetStatus(const STRING& text) override { calls.push_back("status " + std::string(text)); }
+    void SetProgress(int percent) override { calls.push_back("bar " + std::to_string(percent)); }
+    void RegisterInstallation(const STRING& files) override { calls.push_back("register " + std::string(files)); }
+    void Completed(bool goOn) override { calls.push_back(goOn ? "completed, go on" : "completed"); }
+    void Aborted() override { calls.push_back("aborted"); }
+    intptr_t FrameWindow() override { return 11; }
+    intptr_t ProgressWindow() override { return 22; }
+
+    std::vector<std::string> calls;
+    std::deque<bool> retries;
+    std::function<void()> beforeRetry;
+    bool replace = false;
+};
+
+std::vector<std::string> hookCalls;
+
+int SETUPHOOK_CALL RecordOld(int event, const char* text)
+{
+    hookCalls.push_back("S" + std::to_string(event) + " " + (text ? text : "(null)"));
+    return 1;
+}
+int SETUPHOOK_CALL RecordNew(int event, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6)
+{
+    std::ostringstream line;
+    line << "N" << event << " " << a2 << " " << a3 << " " << a4 << " " << a5 << " " << a6;
+    hookCalls.push_back(line.str());
+    return 1;
+}
+
+class CopyFilesTest : public ::testing::Test {
+protected:
+    // A missing archive trips assertions: no dialog meanwhile ("/NOASSERT" toggles).
+    static void SetUpTestSuite() { LogOption("/NOASSERT"); }
+    static void TearDownTestSuite() { LogOption("/NOASSERT"); }
+
+    void SetUp() override
+    {
+        savedOld = SetupHook;
+        savedNew = NewSetupHook;
+        SetupHook = RecordOld;
+        NewSetupHook = RecordNew;
+        Fresh();
+    }
+    void TearDown() override
+    {
+        SetupHook = savedOld;
+        NewSetupHook = savedNew;
+        RemoveRoot();
+    }
+
+    // A new setup folder and destination, configuration and host.
+    void Fresh()
+    {
+        static int counter = 0;
+        RemoveRoot();
+        root = fs::temp_directory_path() / ("copyfiles_test_" + std::to_string(counter++) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        source = root / "setup";
+        dest = root / "dest";
+        fs::create_directories(source);
+        config = STRINGARRAY();
+        config.Value("AppName") = "Tool";
+        config.Value("IniKey") = "ToolKey";
+        host = SCRIPTHOST();
+        hookCalls.clear();
+    }
+    void RemoveRoot()
+    {
+        std::error_code ec;
+        if (!root.empty())
+            fs::remove_all(root, ec);
+    }
+
+    void Archive(const char* name, const std::vector<zipwriter::MEMBER>& members)
+    {
+        ASSERT_TRUE(zipwriter::Write((source / name).string(), members));
+    }
+    bool Run(STRING* list = nullptr)
+    {
+        COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "2"};
+        return CopyProductFiles(host, job, list);
+    }
+    std::string Dest(const char* name) { return Read(dest / name); }
+
+    fs::path root, source, dest;
+    STRINGARRAY config;
+    SCRIPTHOST host;
+    SETUPHOOK_PROC savedOld = nullptr;
+    NEWSETUPHOOK_PROC savedNew = nullptr;
+};
+
+TEST_F(CopyFilesTest, BothArchivesInOrderThenTheListedFiles)
+{
+    Archive("setup.fil", {{"bin/app.exe", std::string(300, 'a'), true}, {"readme.txt", std::string(100, 'r')}});
+    Archive("custom.fil", {{"readme.txt", "custom readme"}, {"custom.ini", "x=1"}});
+    Write(source / "extra.dat", "extra");
+    config.Value("CopyToDest") = "extra.dat||gone.dat";
+    STRING list;
+    ASSERT_TRUE(Run(&list));
+
+    EXPECT_EQ(Dest("bin/app.exe"), std::string(300, 'a'));
+    EXPECT_EQ(Dest("readme.txt"), "custom readme");   // custom.fil comes second
+    EXPECT_EQ(Dest("custom.ini"), "x=1");
+    EXPECT_EQ(Dest("extra.dat"), "extra");
+    EXPECT_FALSE(fs::exists(dest / "gone.dat"));
+    // A copy that failed is recorded all the same; the empty element is skipped.
+    const std::string files = "|bin/app.exe|readme.txt|readme.txt|custom.ini|extra.dat|gone.dat";
+    EXPECT_EQ(std::string(list), files);
+    // The bar follows setup.fil's bytes only (300 + 100); custom.fil leaves it.
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"status Copying", "bar 75", "bar 100", "bar 100",
+                                                    "register " + files, "completed"}));
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"N6 0 11 22 0 2", "S7 " + dest.string(), "N7 0 11 22 0 0"}));
+    // Defaults the rest of setup relies on.
+    EXPECT_EQ(std::string(config.Value("NoCopyComplete")), "0");
+    EXPECT_TRUE(config.Value("AskOverwrite").NotNull());
+    EXPECT_TRUE(config.Value("ProtectedFiles").NotNull());
+}
+
+TEST_F(CopyFilesTest, WithoutCustomArchiveOrIniKeyAndWithNoCopyComplete)
+{
+    Archive("setup.fil", {{"readme.txt", "r"}});
+    config.Value("IniKey") = "";
+    config.Value("NoCopyComplete") = "1";
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"status Copying", "bar 100", "bar 100", "completed, go on"}));
+}
+
+TEST_F(CopyFilesTest, MissingSetupArchiveIsReportedAndContributesNothing)
+{
+    size_t reported = Read("assert.log").size();
+    Write(source / "extra.dat", "extra");
+    config.Value("CopyToDest") = "extra.dat";
+    STRING list;
+    ASSERT_TRUE(Run(&list));
+    std::string asserts = Read("assert.log").substr(reported);
+    EXPECT_NE(asserts.find("Condition: error==FALSE\r\n"), std::string::npos);
+    EXPECT_NE(asserts.find("Condition: total>0\r\n"), std::string::npos);
+    EXPECT_EQ(std::string(list), "|extra.dat");
+}
+
+TEST_F(CopyFilesTest, RetryUntilTheMemberExtracts)
+{
+    // A folder where the file belongs: the first attempt fails, the user
+    // clears the way and says Yes.
+    Archive("setup.fil", {{"a.txt", "a"}, {"b.txt", "b"}});
+    fs::create_directories(dest / "b.txt" / "sub");
+    host.retries = {true};
+    host.beforeRetry = [&] { fs::remove_all(dest / "b.txt"); };
+    STRING list;
+    ASSERT_TRUE(Run(&list));
+    EXPECT_EQ(Dest("b.txt"), "b");
+    EXPECT_EQ(std::string(list), "|a.txt|b.txt");
+    EXPECT_EQ(host.calls.at(2), "retry Setup: b.txt failed; is Tool running?");
+    EXPECT_EQ(host.calls.back(), "completed");
+}
+
+// The user says No to the retry question: the step ends without an uninstall
+// entry, the end events or Next; what came before the member stays.
+TEST_F(CopyFilesTest, NoToTheRetryQuestionAbortsTheCopy)
+{
+    struct CASE {
+        const char* what;
+        zipwriter::MEMBER bad;
+        const char* named;
+    } cases[] = {
+        {"CRC mismatch", {"bad.txt", "evil", true, true}, "bad.txt"},
+        {"climbs out", {"../outside.txt", "evil"}, "../outside.txt"},
+        {"absolute", {"/abs.txt", "evil"}, "/abs.txt"},
+        {"drive", {"C:/drive.txt", "evil"}, "C:/drive.txt"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Archive("setup.fil", {{"first.txt", "1"}, c.bad, {"last.txt", "3"}});
+        Archive("custom.fil", {{"custom.txt", "c"}});
+        config.Value("CopyToDest") = "extra.dat";
+        host.retries = {true};   // Yes once, then No
+        EXPECT_FALSE(Run());
+
+        EXPECT_EQ(Dest("first.txt"), "1");
+        EXPECT_FALSE(fs::exists(dest / "bad.txt"));
+        EXPECT_FALSE(fs::exists(dest / "last.txt"));
+        EXPECT_FALSE(fs::exists(dest / "custom.txt"));
+        EXPECT_FALSE(fs::exists(root / "outside.txt"));
+        std::string question = std::string("retry Setup: ") + c.named + " failed; is Tool running?";
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"status Copying", "bar 16", question, question, "aborted"}));
+        EXPECT_EQ(hookCalls, (std::vector<std::string>{"N6 0 11 22 0 2"}));
+        EXPECT_FALSE(config.Value("NoCopyComplete").NotNull());
+    }
+}
+
+TEST_F(CopyFilesTest, ProtectedAndAskedFilesAreKeptButListed)
+{
+    Archive("setup.fil", {{"user.ini", "shipped"}, {"options.cfg", "shipped"}, {"fresh.ini", "shipped"}});
+    fs::create_directories(dest);
+    Write(dest / "user.ini", "mine");
+    Write(dest / "options.cfg", "mine too");
+    config.Value("ProtectedFiles") = "user.ini|fresh.ini";
+    config.Value("AskOverwrite") = "options.cfg;your options";
+    STRING list;
+    ASSERT_TRUE(Run(&list));
+    EXPECT_EQ(Dest("user.ini"), "mine");
+    EXPECT_EQ(Dest("options.cfg"), "mine too");
+    EXPECT_EQ(Dest("fresh.ini"), "shipped");   // protected, but not there yet
+    EXPECT_EQ(std::string(list), "|user.ini|options.cfg|fresh.ini");
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "ask Replace: Replace your options?"), host.calls.end());
+}
+
+TEST_F(CopyFilesTest, CopyToDestNeverLeavesTheDestination)
+{
+    Archive("setup.fil", {{"a.txt", "a"}});
+    fs::create_directories(source / "sub");
+    Write(source / "sub" / "inner.dat", "inner");
+    Write(root / "up.dat", "up");
+    dest = root / "dest" / "app";
+    fs::create_directories(dest / "sub");
+    config.Value("CopyToDest") = "../up.dat|sub\\inner.dat";
+    STRING list;
+    ASSERT_TRUE(Run(&list));
+    EXPECT_FALSE(fs::exists(root / "dest" / "up.dat"));
+    EXPECT_EQ(Dest("sub/inner.dat"), "inner");
+    EXPECT_EQ(std::string(list), "|a.txt|sub\\inner.dat");
+}
+
+TEST_F(CopyFilesTest, ManyMembersMoveTheBarOncePerPercent)
+{
+    std::vector<zipwriter::MEMBER> members;
+    for (int i = 0; i < 1000; ++i)
+        members.push_back({"d" + std::to_string(i % 50) + "/file" + std::to_string(i) + ".txt", std::string(20, 'x')});
+    Archive("setup.fil", members);
+    STRING list;
+    ASSERT_TRUE(Run(&list));
+    EXPECT_EQ(Dest("d49/file999.txt"), std::string(20, 'x'));
+    std::string files(list);
+    EXPECT_EQ(std::count(files.begin(), files.end(), '|'), 1000);
+    EXPECT_EQ(files.substr(files.size() - 16), "|d49/file999.txt");
+    // One bar step per percent (and the final 100), not one per member.
+    EXPECT_EQ(std::count_if(host.calls.begin(), host.calls.end(), [](const std::string& c) { return c[0] == 'b'; }),
+              102);
+}
+
+TEST(CopyPercent, WholePercentRoundedDownAndNoOverflow)
+{
+    struct {
+        unsigned long long done, total;
+        int percent;
+    } cases[] = {
+        {0, 0, 0},
+        {5, 0, 0},
+        {0, 100, 0},
+        {1, 3, 33},
+        {2, 3, 66},
+        {99, 100, 99},
+        {100, 100, 100},
+        {150, 100, 100},
+        {31457279, 31457280, 99},                  // 30 MB, one byte short
+        {15728640, 31457280, 50},
+        {ULLONG_MAX / 2, ULLONG_MAX, 49},          // done * 100 would overflow
+        {ULLONG_MAX - 1, ULLONG_MAX, 99},
+        {ULLONG_MAX / 100 + 1, ULLONG_MAX / 100 + 1, 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CopyPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
+}
+
+} // namespace
