@@ -109,7 +109,7 @@ int RunInstaller()
 
     frame->StepCallback = NewSetupHook;
     int result = frame->RunSteps(InstallSteps, LastInstallStep);
-    LogLine("RunInstaller wizard result %d\n", result);
+    LogLine("RunInstaller wizard result %d, destination %s\n", result, static_cast<const char*>(DestDir));
     CallEndHooks(result);
 
     DeleteListedFiles(DestDir, SetupConfig.Value("DeleteAfterExtract"));
