@@ -1,7 +1,7 @@
-// shortcuts: which shortcut files the installer's shortcut page makes, decided
-// without Windows. The page (win32/shortcutpage.cpp) asks the user, builds
-// the list of entries from StartmenuOpts, turns it into a plan of files here
-// and has the shell write them.
+// shortcuts: which shortcut files the installer's shortcut page makes. The
+// page (win32/shortcutpage.cpp) asks the user, builds the list of entries
+// from StartmenuOpts, turns it into a plan of files here, without Windows,
+// and has the shell write them (win32/shortcuts.cpp).
 //
 // An entry is "name;target;arguments;icon":
 //   name       file name without extension, also the description
@@ -82,3 +82,11 @@ struct SHORTCUTLISTS {
 };
 // Adds a made file's name to its list.
 void ListShortcut(SHORTCUTLISTS& lists, const SHORTCUTFILE& file);
+
+// Writes the file: a shell link (.LNK) with description, target, arguments,
+// working folder and icon, or an Internet shortcut (.URL). False when the
+// shell object could not be made: the file is then not made and must not be
+// listed. A failed save is logged but still counts as made, since an earlier
+// installation may have left the file there. The caller initialises COM on
+// its thread. Win32 only (win32/shortcuts.cpp).
+bool MakeShortcutFile(const SHORTCUTFILE& file);

@@ -1,8 +1,111 @@
-// shortcutpage: step 5 of the installer, which makes the shortcuts. Until it
-// is built the wizard passes over it.
+// shortcutpage: step 5 of the installer. The user chooses where the program
+// group goes (radios 221 for the user, 222 for all users, 223 none) and
+// whether a desktop icon is made (check box 241); Next makes the shortcuts of
+// StartmenuOpts and records them in the uninstall entry.
 #include "installpages.h"
 
-int ShortcutPage(SETUPDIALOG* /*frame*/, DATADIALOG* /*page*/)
+#include <io.h>
+#include <objbase.h>
+
+#include "install.h"
+#include "osys.h"
+#include "osysfile.h"
+#include "registration.h"
+#include "shortcuts.h"
+#include "torvo.h"
+
+namespace {
+
+enum { RADIO_USER = 221, RADIO_ALLUSERS = 222, RADIO_NONE = 223, CHECK_DESKTOP = 241 };
+
+STRING FolderWithoutBackslash(unsigned kind)
 {
-    return PAGE_SKIP;
+    STRING folder = GetWin32SystemPath(kind);
+    if (!folder.NotNull())
+        return STRING("");
+    folder.Trim('R', "\\");
+    return folder;
+}
+
+bool IsChecked(DATADIALOG* page, int id) { return IsDlgButtonChecked(page->hWnd, id) == BST_CHECKED; }
+
+// Preselects the program group and the desktop icon; returns the programs
+// folder to use for all users (the user's own when there is none).
+STRING PreparePage(DATADIALOG* page, const DESKTOPOFFER& offer, const STRING& userPrograms)
+{
+    bool sameVersion = InstallMode == "1";
+    CONTROL group(page->hWnd, sameVersion ? RADIO_NONE : RADIO_USER);
+    group.SetCheck(BST_CHECKED);
+    SetFocus(group.hWnd);
+
+    CONTROL desktop(page->hWnd, CHECK_DESKTOP);
+    desktop.Show(offer.Offer != 0 ? SW_SHOW : SW_HIDE);
+    desktop.SetCheck(offer.Offer >= 2 && !sameVersion ? BST_CHECKED : BST_UNCHECKED);
+
+    STRING allUsers = FolderWithoutBackslash(SYSPATH_COMMONPROGRAMS);
+    if (allUsers.Length() == 0 || _access(allUsers, 4) != 0) {
+        LogLine("ShortcutPage no programs folder for all users (%s)\n", static_cast<const char*>(allUsers));
+        EnableWindow(GetDlgItem(page->hWnd, RADIO_ALLUSERS), FALSE);
+        return userPrograms;
+    }
+    return allUsers;
+}
+
+STRING UninstallShortcut()
+{
+    if (TextNumber(ConfigDefault(SetupConfig, "StartmenuUninstall", "0")) == 0)
+        return STRING();
+    return UninstallShortcutEntry(LanguageString(2998), SetupConfig.Value("AppName"), SetupConfig.Value("IniKey"));
+}
+
+// Makes the planned files; the names of those made, for the uninstall entry.
+SHORTCUTLISTS MakeShortcuts(const std::vector<SHORTCUTFILE>& plan)
+{
+    SHORTCUTLISTS made;
+    HRESULT com = CoInitialize(nullptr);
+    for (const SHORTCUTFILE& file : plan)
+        if (MakeShortcutFile(file))
+            ListShortcut(made, file);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return made;
+}
+
+} // namespace
+
+int ShortcutPage(SETUPDIALOG* frame, DATADIALOG* page)
+{
+    STRING options = SetupConfig.Value("StartmenuOpts");
+    DESKTOPOFFER offer = FindDesktopCandidate(options, TextNumber(ConfigDefault(SetupConfig, "DesktopIcon", "1")));
+    STRING userPrograms = FolderWithoutBackslash(SYSPATH_PROGRAMS);
+    STRING allUsersPrograms = PreparePage(page, offer, userPrograms);
+
+    int result = frame->Run();
+    if (result != PAGE_NEXT)
+        return result;
+
+    bool startmenu = !IsChecked(page, RADIO_NONE);
+    bool wantDesktop = IsChecked(page, CHECK_DESKTOP);
+    bool allUsers = IsChecked(page, RADIO_ALLUSERS) && !IsChecked(page, RADIO_USER);
+    STRING group = JoinFolder(allUsers ? allUsersPrograms : userPrograms, SetupConfig.Value("StartmenuName"));
+    // Without a program group there is no folder to open at the end or to
+    // remove later.
+    ProgramGroupDir = startmenu ? group : STRING("");
+    LogLine("ShortcutPage group %s, desktop %d\n", static_cast<const char*>(group), wantDesktop ? 1 : 0);
+
+    STRING uninstall;
+    if (startmenu) {
+        OSYS::MakeDirectories(group);
+        uninstall = UninstallShortcut();
+    }
+    STRING entries = ShortcutEntries(startmenu, options, uninstall, wantDesktop ? offer.Entry : STRING());
+    std::vector<SHORTCUTFILE> plan =
+        PlanShortcutFiles(entries, startmenu, group, FolderWithoutBackslash(SYSPATH_DESKTOP), DestDir);
+    SHORTCUTLISTS made = MakeShortcuts(plan);
+
+    if (HasUninstallKey(SetupConfig))
+        WriteShortcutValues(group, made.Startmenu, made.Desktop);
+    else
+        LogLine("ShortcutPage setup.cfg has no IniKey: no uninstall entry, the shortcuts are not recorded for removal\n");
+    return result;
 }
