@@ -23,7 +23,7 @@ using outside::REGENTRY;
 namespace {
 
 enum { WELCOME = 2001, LICENCE = 2003, SHORTCUTS = 2005, FINISH = 2009 };
-enum { NEXT = 10781, CANCEL = 2 };
+enum { BACK = 10780, NEXT = 10781, CANCEL = 2 };
 enum { RADIO_USER = 221, RADIO_ALLUSERS = 222, RADIO_NONE = 223, CHECK_DESKTOP = 241 };
 
 const char* const Title = "Tool Setup";
@@ -224,6 +224,7 @@ TEST_F(ShortcutTest, WholeInstallationRegistersTheProductAndMakesEveryShortcut)
     EXPECT_TRUE(ui::IsEnabled(Item(RADIO_ALLUSERS)));
     EXPECT_TRUE(ui::IsVisible(Item(CHECK_DESKTOP)));
     EXPECT_EQ(Check(CHECK_DESKTOP), BST_CHECKED);
+    EXPECT_FALSE(ui::IsEnabled(Item(BACK)));   // the files are copied: no way back
     FinishFromShortcutPage();
 
     // The files.
