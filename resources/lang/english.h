@@ -36,6 +36,9 @@
 #define D2003_ACCEPT        "I &accept the terms of the license agreement"
 #define D2003_PRINT         "&Print..."
 
+/* 2004 installer copy page */
+#define D2004_INTRO         "Setup is copying the program files into the destination folder. This may take a few minutes."
+
 /* 2006 installer advertisement page */
 #define D2006_TEASER1       "Thank you for choosing $PROG!"
 #define D2006_TEASER2       "Have you met $PROG yet?"

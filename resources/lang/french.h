@@ -36,6 +36,9 @@
 #define D2003_ACCEPT        "J'&accepte les termes du contrat de licence"
 #define D2003_PRINT         "&Imprimer..."
 
+/* 2004 installer copy page */
+#define D2004_INTRO         "L'installation copie les fichiers du programme dans le dossier de destination. Cela peut prendre quelques minutes."
+
 /* 2006 installer advertisement page */
 #define D2006_TEASER1       "Merci d'avoir choisi $PROG !"
 #define D2006_TEASER2       "Connaissez-vous déjà $PROG ?"

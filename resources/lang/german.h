@@ -36,6 +36,9 @@
 #define D2003_ACCEPT        "Ich &akzeptiere die Bedingungen des Lizenzvertrags"
 #define D2003_PRINT         "&Drucken..."
 
+/* 2004 installer copy page */
+#define D2004_INTRO         "Setup kopiert die Programmdateien in den Zielordner. Dies kann einige Minuten dauern."
+
 /* 2006 installer advertisement page */
 #define D2006_TEASER1       "Vielen Dank, dass Sie sich für $PROG entschieden haben!"
 #define D2006_TEASER2       "Kennen Sie schon $PROG?"

@@ -36,6 +36,9 @@
 #define D2003_ACCEPT        "&Elfogadom a licencszerzõdés feltételeit"
 #define D2003_PRINT         "&Nyomtatás..."
 
+/* 2004 installer copy page */
+#define D2004_INTRO         "A telepítõ a program fájljait a célmappába másolja. Ez néhány percig is eltarthat."
+
 /* 2006 installer advertisement page */
 #define D2006_TEASER1       "Köszönjük, hogy a(z) $PROG programot választotta!"
 #define D2006_TEASER2       "Ismeri már a(z) $PROG programot?"

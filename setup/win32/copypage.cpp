@@ -1,8 +1,136 @@
-// copypage: step 4 of the installer, which extracts the product's files.
-// Until it is built the wizard passes over it.
+// copypage: step 4 of the installer. A progress bar in place of the page's
+// placeholder and a worker thread that installs the files (copyfiles.cpp).
+//
+// The worker touches windows only through synchronous messages, which this
+// thread serves inside the frame's loop, and ends the page by posting Next.
+// The frame's buttons stay disabled until the worker enables them, so the
+// user cannot leave the page while it copies.
 #include "installpages.h"
 
-int CopyPage(SETUPDIALOG* /*frame*/, DATADIALOG* /*page*/)
+#include "copyfiles.h"
+#include "install.h"
+#include "osys.h"
+#include "registration.h"
+#include "registry.h"
+#include "torvo.h"
+#include "wincontrols.h"
+
+#include "app.h"
+
+namespace {
+
+enum { IDC_COPY_STATUS = 201, IDC_COPY_BAR = 901 };
+
+// The worker record: the windows the worker may change, and what it copies.
+// Made on the user-interface thread before the worker starts.
+class COPYPAGEHOST : public COPYHOST {
+public:
+    COPYPAGEHOST(SETUPDIALOG* frame, DATADIALOG* page, PROGRESSBAR* bar)
+        : frame(frame->hWnd), status(page->hWnd, IDC_COPY_STATUS), back(frame->hWnd, IDC_SETUP_BACK),
+          next(frame->hWnd, IDC_SETUP_NEXT), cancel(frame->hWnd, IDC_SETUP_CANCEL), bar(bar),
+          question(APP::ResourceModule())
+    {
+        Job.Config = &SetupConfig;
+        Job.SourceDir = "";
+        Job.DestDir = DestDir;
+        Job.InstallMode = InstallMode;
+    }
+
+    STRING Text(int id) override { return LanguageString(id); }
+    // The replace question of the ask list: the same box the kit's own asker shows.
+    bool AskYesNo(const STRING& caption, const STRING& text) override { return question.AskYesNo(caption, text); }
+    bool AskRetry(const STRING& caption, const STRING& text) override
+    {
+        return OSYS::MessageYesNo(nullptr, caption, text);
+    }
+
+    void SetStatus(const STRING& text) override { status.SetText(text); }
+    void SetProgress(int percent) override { bar->SetPos(percent); }
+    void RegisterInstallation(const STRING& installedFiles) override { WriteUninstallEntry(installedFiles); }
+
+    void Completed(bool goOn) override
+    {
+        next.Enable(true);
+        if (!goOn) {
+            status.SetText(LanguageString(COPY_STRING_COPIED));
+            next.Send(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            frame.Send(UM_FOCUSITEM, IDC_SETUP_NEXT);
+        }
+        cancel.Enable(true);
+        if (goOn)
+            frame.Post(WM_COMMAND, MAKEWPARAM(IDC_SETUP_NEXT, BN_CLICKED), reinterpret_cast<LPARAM>(next.hWnd));
+    }
+    void Aborted() override
+    {
+        back.Enable(true);
+        cancel.Enable(true);
+    }
+
+    intptr_t FrameWindow() override { return reinterpret_cast<intptr_t>(frame.hWnd); }
+    intptr_t ProgressWindow() override { return reinterpret_cast<intptr_t>(bar->hWnd); }
+
+    COPYJOB Job;
+
+private:
+    WINDOW frame;
+    CONTROL status, back, next, cancel;
+    PROGRESSBAR* bar;
+    MESSAGEBOXQUESTION question;
+};
+
+unsigned long CopyWorker(void* arg)
 {
-    return PAGE_SKIP;
+    auto* host = static_cast<COPYPAGEHOST*>(arg);
+    CopyProductFiles(*host, host->Job);
+    return 0;
+}
+
+// Waits for the worker's end. The worker may be inside a SendMessage to this
+// thread at that moment (the user pressed Next or Back the instant it was
+// enabled, and the worker goes on enabling Cancel), so sent messages are
+// served while waiting; a plain wait would never return.
+void WaitForWorker(OSYS::THREADHANDLE thread)
+{
+    HANDLE handle = static_cast<HANDLE>(thread);
+    while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    OSYS::WaitThread(thread, OSYS::WAITFOREVER);
+}
+
+// The progress bar takes the place and the id of the page's placeholder.
+void ReplacePlaceholder(DATADIALOG* page, PROGRESSBAR& bar)
+{
+    CONTROL placeholder(page->hWnd, IDC_COPY_BAR);
+    RECT rect = placeholder.GetRect();
+    placeholder.Destroy();
+    bar.Create(page->hWnd, IDC_COPY_BAR);
+    bar.MoveToRect(rect);
+}
+
+} // namespace
+
+int CopyPage(SETUPDIALOG* frame, DATADIALOG* page)
+{
+    PROGRESSBAR bar;
+    ReplacePlaceholder(page, bar);
+    SetFocus(frame->Item(IDC_SETUP_CANCEL));
+    EnableWindow(frame->Item(IDC_SETUP_BACK), FALSE);
+    EnableWindow(frame->Item(IDC_SETUP_NEXT), FALSE);
+    EnableWindow(frame->Item(IDC_SETUP_CANCEL), FALSE);
+
+    COPYPAGEHOST host(frame, page, &bar);
+    OSYS::THREADHANDLE worker = OSYS::CreateThread(CopyWorker, &host);
+    if (!VERIFY(worker))
+        host.Aborted();   // nothing copied; the user can go back or leave
+
+    int result = frame->Run();
+
+    if (worker)
+        WaitForWorker(worker);
+    SetFocus(frame->hWnd);
+    bar.Destroy();
+    LogLine("CopyPage result %d\n", result);
+    return result;
 }
