@@ -27,7 +27,6 @@ enum { BACK = 10780, NEXT = 10781, CANCEL = 2 };
 enum { RADIO_USER = 221, RADIO_ALLUSERS = 222, RADIO_NONE = 223, CHECK_DESKTOP = 241 };
 
 const char* const Title = "Tool Setup";
-const char* const CommonProgramsValue = "Common Programs";
 const char* const ShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 std::string ShellFolder(int csidl)
@@ -69,7 +68,10 @@ protected:
         dest = e2e::TempFolder("links_dest_");
         userPrograms = ShellFolder(CSIDL_PROGRAMS);
         commonPrograms = ShellFolder(CSIDL_COMMON_PROGRAMS);
-        desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+        // Wine's desktop is the Linux home folder, shared by every prefix:
+        // each test gets a desktop of its own.
+        desktop = e2e::TempFolder("links_desktop_");
+        OverrideShellFolder(HKEY_CURRENT_USER, "Desktop", desktop);
         base = {{"AppName", "Tool"},
                 {"AppVersion", "2.1"},
                 {"IniKey", iniKey},
@@ -86,12 +88,12 @@ protected:
     void TearDown() override
     {
         e2e::DeleteUninstallEntry(iniKey);
-        RestoreCommonPrograms();
+        RestoreShellFolders();
         folder.process.reset();
-        e2e::RemoveTree(userPrograms + "\\" + group);
-        e2e::RemoveTree(commonPrograms + "\\" + group);
-        for (const char* name : {"Tool.LNK", "Doc.LNK"})
-            DeleteFileA((desktop + "\\" + name).c_str());
+        CloseGroupWindows();
+        RemoveGroup(userPrograms + "\\" + group);
+        RemoveGroup(commonPrograms + "\\" + group);
+        e2e::RemoveTree(desktop);
         e2e::RemoveTree(dest);
         if (started) {
             EXPECT_EQ(folder.AssertLog(), "") << "failed checks in setup.exe";
@@ -152,6 +154,7 @@ protected:
     // From the shortcut page on to the end of the wizard.
     void FinishFromShortcutPage()
     {
+        ApplyShellFolders();
         ASSERT_TRUE(ui::Click(Item(NEXT))) << ui::LastError();
         ASSERT_TRUE(GoOnUntil(FINISH));
         ASSERT_TRUE(ui::Click(Item(CANCEL))) << ui::LastError();
@@ -180,27 +183,60 @@ protected:
         }
     }
 
-    // Makes the all-users programs folder unknown to the installer.
-    void HideCommonPrograms()
+    // Points a folder of the installer's Shell Folders at another path for
+    // this test; TearDown puts it back.
+    // Wine's shell writes the real paths back whenever it looks a folder up
+    // (its desktop process does so when it starts), so the overrides are set
+    // again just before the shortcut page reads them.
+    void OverrideShellFolder(HKEY root, const char* name, const std::string& path)
     {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ShellFolders, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-        std::string missing = dest + "\\no such folder";
-        RegSetValueExA(key, CommonProgramsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
-                       static_cast<DWORD>(missing.size() + 1));
-        RegCloseKey(key);
-        hidCommonPrograms = true;
+        char old[MAX_PATH] = "";
+        DWORD size = sizeof old;
+        RegGetValueA(root, ShellFolders, name, RRF_RT_REG_SZ, nullptr, old, &size);
+        overrides.push_back({root, name, old, path});
+        SetShellFolder(overrides.back().root, name, path);
     }
-    void RestoreCommonPrograms()
+    static void SetShellFolder(HKEY root, const std::string& name, const std::string& path)
     {
-        if (!hidCommonPrograms) return;
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ShellFolders, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-            RegSetValueExA(key, CommonProgramsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(commonPrograms.c_str()),
-                           static_cast<DWORD>(commonPrograms.size() + 1));
-            RegCloseKey(key);
+        if (RegOpenKeyExA(root, ShellFolders, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       static_cast<DWORD>(path.size() + 1));
+        RegCloseKey(key);
+    }
+    void ApplyShellFolders()
+    {
+        for (const OVERRIDE& o : overrides)
+            SetShellFolder(o.root, o.name, o.path);
+    }
+    void RestoreShellFolders()
+    {
+        for (auto it = overrides.rbegin(); it != overrides.rend(); ++it)
+            SetShellFolder(it->root, it->name, it->old);
+        overrides.clear();
+    }
+
+    // A closing shell window may hold the folder a moment longer.
+    static void RemoveGroup(const std::string& path)
+    {
+        for (int i = 0; i < 30 && e2e::FileExists(path); ++i) {
+            e2e::RemoveTree(path);
+            if (e2e::FileExists(path)) Sleep(100);
         }
-        hidCommonPrograms = false;
+    }
+
+    // At the end the installer opens the program group in the shell; that
+    // window would keep the folder (and Wine's explorer) alive.
+    void CloseGroupWindows()
+    {
+        if (!e2e::FileExists(userPrograms + "\\" + group) && !e2e::FileExists(commonPrograms + "\\" + group))
+            return;
+        ui::WindowQuery query = ui::WindowQuery::Title("*" + group + "*");
+        query.visibleOnly = false;
+        ui::WaitForWindow(query, 5000);
+        for (HWND window : ui::TopWindows(query))
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        ui::WaitForWindowGone(query, 5000);
     }
 
     e2e::SetupFolder folder;
@@ -208,7 +244,11 @@ protected:
     KeyValues base;
     HWND frame = nullptr;
     bool started = false;
-    bool hidCommonPrograms = false;
+    struct OVERRIDE {
+        HKEY root;
+        std::string name, old, path;
+    };
+    std::vector<OVERRIDE> overrides;
 };
 
 TEST_F(ShortcutTest, WholeInstallationRegistersTheProductAndMakesEveryShortcut)
@@ -331,7 +371,7 @@ TEST_F(ShortcutTest, ProgramGroupForAllUsersAndDesktopEntries)
 
 TEST_F(ShortcutTest, WithoutAnAllUsersFolderTheGroupIsTheUsersOwn)
 {
-    HideCommonPrograms();
+    OverrideShellFolder(HKEY_LOCAL_MACHINE, "Common Programs", dest + "\\no such folder");
     Start({{"StartmenuOpts", "Tool;bin\\tool.exe"}});
     ASSERT_TRUE(GoOnUntil(SHORTCUTS));
     EXPECT_FALSE(ui::IsEnabled(Item(RADIO_ALLUSERS)));
