@@ -37,7 +37,7 @@
 #define D2003_PRINT         "&Print..."
 
 /* 2004 installer copy page */
-#define D2004_INTRO         "Setup is copying the program files into the destination folder. This may take a few minutes."
+#define D2004_INTRO         "Setup copies the program files into the destination folder. This may take a few minutes."
 
 /* 2006 installer advertisement page */
 #define D2006_TEASER1       "Thank you for choosing $PROG!"

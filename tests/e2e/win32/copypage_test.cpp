@@ -188,6 +188,12 @@ TEST_F(CopyPageTest, ProtectedFileKeptAndReplaceAnsweredNo)
               std::string::npos)
         << ui::MessageBoxText(box);
     EXPECT_EQ(ui::MessageBoxButtons(box), (std::vector<std::string>{"Yes", "No"}));
+    // While the worker waits, Escape and Enter on the frame do nothing.
+    ASSERT_TRUE(ui::PressEscape(frame)) << ui::LastError();
+    ASSERT_TRUE(ui::PressEnter(frame)) << ui::LastError();
+    Sleep(500);
+    EXPECT_TRUE(ui::IsVisible(Item(COPY)));
+    EXPECT_FALSE(ui::FindMessageBox(folder.Window(Title)));
     ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
     WaitCopied();
 
