@@ -188,6 +188,8 @@ TEST_F(CopyPageTest, ProtectedFileKeptAndReplaceAnsweredNo)
               std::string::npos)
         << ui::MessageBoxText(box);
     EXPECT_EQ(ui::MessageBoxButtons(box), (std::vector<std::string>{"Yes", "No"}));
+    // The bar stands at the bytes installed before the question: 7 of 17.
+    EXPECT_EQ(SendMessageA(Item(BAR), PBM_GETPOS, 0, 0), 41);
     // While the worker waits, Escape and Enter on the frame do nothing.
     ASSERT_TRUE(ui::PressEscape(frame)) << ui::LastError();
     ASSERT_TRUE(ui::PressEnter(frame)) << ui::LastError();
