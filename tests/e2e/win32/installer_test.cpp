@@ -11,6 +11,7 @@
 
 #include "setupfolder.h"
 #include "uidriver.h"
+#include "win32/printcheck.h"
 
 namespace ui = uidriver;
 using e2e::KeyValues;
@@ -309,33 +310,35 @@ TEST_F(InstallerTest, LicenceNextWaitsForTheTickAndEnterCannotGoRoundIt)
     CancelWizard();
 }
 
-// The PDF printer of scripts/services makes ~/PDF/ORDER-job_N.pdf of the
-// licence; the check script (tests/fixtures/print/pdfcheck) reads it back.
-// outWindows is a folder below the build tree (drive Z:).
-std::string PrintedText(const std::string& job, const std::string& outWindows)
-{
-    auto linuxPath = [](std::string path) {
-        path = path.substr(2);   // drive Z: is the Linux root
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        return path;
-    };
-    std::string command = "/bin/sh " + linuxPath(testpaths::Source("tests/fixtures/print/pdfcheck")) + " " + job + " " +
-                          linuxPath(outWindows);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return "cannot start pdfcheck";
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    // A Linux process has no usable handle under Wine: its "done" file tells.
-    for (int waited = 0; waited < 90000 && !e2e::FileExists(outWindows + "\\done"); waited += 200)
-        Sleep(200);
-    return e2e::ReadFile(outWindows + "\\text.txt") + e2e::ReadFile(outWindows + "\\info.txt");
-}
+// A PDF left in the printer's output folder by an earlier print, named like
+// the licence's job ("ORDER"): the print check must neither take it nor move
+// it. Only a file planted here is removed again, and the folder if made here.
+class STALEPDF {
+public:
+    STALEPDF()
+    {
+        const char* home = getenv("HOME");
+        folder = "Z:" + std::string(home ? home : "/root") + "\\PDF";
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        path = folder + "\\ORDER_PDF-job_1.pdf";
+        madeFolder = CreateDirectoryA(folder.c_str(), nullptr) != 0;
+        if (!e2e::FileExists(path))
+            planted = CopyFileA(testpaths::Source("tests/fixtures/print/stale.pdf").c_str(), path.c_str(), TRUE) != 0;
+        content = e2e::ReadFile(path);
+    }
+    ~STALEPDF()
+    {
+        if (planted)
+            DeleteFileA(path.c_str());
+        if (madeFolder)
+            RemoveDirectoryA(folder.c_str());
+    }
+    bool Unchanged() const { return !content.empty() && e2e::ReadFile(path) == content; }
+
+private:
+    std::string folder, path, content;
+    bool madeFolder = false, planted = false;
+};
 
 TEST_F(InstallerTest, LicencePrintsOnTheDefaultPrinter)
 {
@@ -345,15 +348,18 @@ TEST_F(InstallerTest, LicencePrintsOnTheDefaultPrinter)
     ASSERT_TRUE(Page(WELCOME));
     Press(NEXT);
     ASSERT_TRUE(Page(LICENCE));
+    STALEPDF stale;
+    PRINTCHECK check;
+    ASSERT_TRUE(check.Start("ORDER", token)) << "cannot start tests/fixtures/print/pdfcheck";
     Press(101);
     HWND dialog = ui::WaitForWindow(folder.Window("Print"), 15000);
     ASSERT_TRUE(dialog) << ui::LastError() << " (is the printer there? scripts/services start)";
     ASSERT_TRUE(ui::Click(GetDlgItem(dialog, IDOK))) << ui::LastError();
-    std::string out = testpaths::Binary("tests/print-" + iniKey);
-    std::string printed = PrintedText("ORDER", out);
-    e2e::RemoveTree(out);
+    PRINTCHECK::RESULT result = check.Finish();
+    std::string printed = result.text + result.info;
     EXPECT_NE(printed.find("Licence of Tool 2.1"), std::string::npos) << printed;
     EXPECT_NE(printed.find(token), std::string::npos) << printed;
+    EXPECT_TRUE(stale.Unchanged()) << "the check took or changed a PDF of another print";
     // The page stays, still waiting for the tick.
     EXPECT_TRUE(IsWindow(Item(241)));
     EXPECT_FALSE(Enabled(NEXT));

@@ -5,32 +5,15 @@
 #include <windows.h>
 
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testpaths.h"
+#include "win32/printcheck.h"
 #include "winprint.h"
 
 namespace {
-
-std::string UnixPath(const std::string& windowsPath)
-{
-    std::string path = windowsPath.substr(2);   // drive Z: is the Linux root
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
-
-std::string ReadAll(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -83,45 +66,25 @@ std::vector<std::vector<PRINTEDWORD>> ParseWords(const std::string& html)
 
 const double POINTSPERMM = 72.0 / 25.4;
 
-// A job of its own name, so that the check finds exactly this PDF (the final
-// letter keeps one process's names from being the start of another's).
+// A job of its own name, so that the check finds exactly this PDF: Wine's
+// process ids repeat from one prefix to the next, so the time is in it too
+// (the final letter keeps one name from being the start of another).
 std::string JobName(const char* what)
 {
-    return std::string("TorvoTest") + what + std::to_string(GetCurrentProcessId()) + "Z";
+    return std::string("TorvoTest") + what + std::to_string(GetCurrentProcessId()) + "T" +
+           std::to_string(GetTickCount()) + "Z";
 }
 
-bool FileExists(const std::string& name)
-{
-    return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Runs the check script (a Linux program, started through Wine) for job. Wine
-// gives no usable handle of a Linux process, so the script's "done" file tells
-// when it has finished.
-PRINTED ReadBack(const std::string& job)
+// Reads back the job that PRINTCHECK was started for.
+PRINTED ReadBack(PRINTCHECK& check)
 {
     PRINTED printed;
-    std::string out = testpaths::Binary("tests/print-" + job);
-    std::string command = "/bin/sh " + UnixPath(testpaths::Source("tests/fixtures/print/pdfcheck")) +
-                          " " + job + " " + UnixPath(out);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return printed;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int waited = 0; waited < 90000 && !FileExists(out + "\\done"); waited += 200)
-        Sleep(200);
-
-    printed.info = ReadAll(out + "\\info.txt");
+    PRINTCHECK::RESULT result = check.Finish();
+    printed.info = result.info;
     for (const std::string& line : Split(printed.info, '\n'))
         if (line.rfind("Pages:", 0) == 0)
             printed.pages = atoi(line.c_str() + 6);
-    std::vector<std::string> pages = Split(ReadAll(out + "\\text.txt"), '\f');
+    std::vector<std::string> pages = Split(result.text, '\f');
     for (const std::string& page : pages) {
         if (page.find_first_not_of("\n") == std::string::npos)
             continue;   // what follows the last form feed
@@ -131,7 +94,7 @@ PRINTED ReadBack(const std::string& job)
                 lines.push_back(l);
         printed.text.push_back(lines);
     }
-    printed.words = ParseWords(ReadAll(out + "\\words.html"));
+    printed.words = ParseWords(result.words);
     return printed;
 }
 
@@ -140,6 +103,7 @@ class RealPrintTest : public ::testing::Test {
 protected:
     void Start(const std::string& job, int lineFeedMode)
     {
+        ASSERT_TRUE(check.Start(job)) << "cannot start tests/fixtures/print/pdfcheck";
         ASSERT_TRUE(printer.PrintDialog(nullptr, nullptr, nullptr, -1, nullptr, true))
             << "no default printer: run scripts/services start";
         printer.SetFont("Courier New", 12, false, false);
@@ -148,6 +112,7 @@ protected:
         printer.NewPage();
     }
     WINPRINT printer;
+    PRINTCHECK check;
 };
 
 // The first word with this text; fails the test when it is missing.
@@ -184,7 +149,7 @@ TEST_F(RealPrintTest, TabsFormFeedAndAutomaticPageBreaks)
     ASSERT_GT(perPage, 10);
     ASSERT_LT(perPage, numbered);
 
-    PRINTED printed = ReadBack(job);
+    PRINTED printed = ReadBack(check);
     ASSERT_EQ(3, printed.pages) << printed.info;
     EXPECT_NE(std::string::npos, printed.info.find("A4")) << printed.info;
     ASSERT_EQ(3u, printed.text.size());
@@ -226,7 +191,7 @@ TEST_F(RealPrintTest, LineFeedOnlyMovesDownInModeOne)
     printer.Print("ab\ncd\r\nef");
     printer.EndDoc();
 
-    PRINTED printed = ReadBack(job);
+    PRINTED printed = ReadBack(check);
     ASSERT_EQ(1, printed.pages) << printed.info;
     ASSERT_EQ(1u, printed.words.size());
     const std::vector<PRINTEDWORD>& words = printed.words[0];
