@@ -5,6 +5,18 @@ if(TORVO_SANITIZE AND NOT WIN32)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TORVO_FUZZ)
+  # Coverage for libFuzzer in every unit; only the fuzz targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  # lib/strings.h hands the system's <strings.h> on with #include_next, which
+  # clang flags when the header was found beside the source including it, and
+  # marks its printf-style members gnu_printf, which clang does not know (it
+  # then checks nothing there; gcc's builds do).
+  add_compile_options(-Wno-include-next-absolute-path -Wno-ignored-attributes)
+endif()
+
 if(WIN32)
   # ANSI Win32 API throughout: texts are single-byte in the ANSI code page.
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800 STRICT NOMINMAX)
