@@ -30,7 +30,9 @@ JOB ChooseJob();
 const char* JobName(JOB job);
 
 #ifdef _WIN32
-// The driver APP::WinMain runs (argv[0] is the program's full path); returns 0.
+// The driver APP::WinMain runs (argv[0] is the program's full path); returns
+// the job's result, the process's exit code: 0, or for a silent run one of
+// the codes of silent.h.
 int Driver(int argc, char** argv);
 #endif
 

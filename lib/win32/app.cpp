@@ -65,7 +65,10 @@ int ParseCommandLine(HINSTANCE instance, STRING& programPath, char* commandLine,
 {
     STRING text;
     text.Format("DLL not found:\r%s", static_cast<const char*>(englishPath));
-    MessageBoxA(nullptr, text, "Torvo Application", MB_OK | MB_ICONERROR);
+    // An unattended run (/SILENT) shows no window; the exit code says it.
+    if (!TestArg("SILENT"))
+        MessageBoxA(nullptr, text, "Torvo Application", MB_OK | MB_ICONERROR);
+    LogLine("APP::LoadLanguage %s\n", static_cast<const char*>(text));
     LogOption("/LOGITCLOSE");
     ExitProcess(APP::EXIT_NOLANGUAGE);
 }

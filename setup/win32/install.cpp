@@ -13,6 +13,9 @@
 #include "osys.h"
 #include "osysfile.h"
 #include "registry.h"
+#include "setuplock.h"
+#include "silent.h"
+#include "silentinstall.h"
 #include "torvo.h"
 
 namespace {
@@ -74,6 +77,18 @@ void FinalMessage()
     LogLine("RunInstaller opening %s: %d\n", static_cast<const char*>(ProgramGroupDir), static_cast<int>(rc));
 }
 
+// The wizard's work without its windows; the end hooks and the tidying up as
+// after the wizard. Nothing is deleted below a destination that was refused.
+int RunSilently()
+{
+    int code = SilentInstall();
+    CallEndHooks(code == SETUPEXIT_OK ? 1 : 0);
+    if (IsFullPath(DestDir))
+        DeleteListedFiles(DestDir, SetupConfig.Value("DeleteAfterExtract"));
+    LogLine("RunInstaller silent run ends with exit code %d\n", code);
+    return code;
+}
+
 } // namespace
 
 STRING LanguageString(int id)
@@ -83,12 +98,18 @@ STRING LanguageString(int id)
 
 int RunInstaller()
 {
+    bool silent = SilentRun();
     if (!SetupConfig.Load("setup.cfg")) {
         LogLine("RunInstaller setup.cfg not found in %s\n", static_cast<const char*>(OSYS::GetCurrentDir()));
+        if (silent)
+            return SETUPEXIT_NOCONFIG;
         OSYS::MessageError(nullptr, LanguageString(2900), "File SETUP.CFG not found.\r(Program already installed?)");
         return 0;
     }
     ConfigDefault(SetupConfig, "AppName", "");
+    SETUPLOCK lock;
+    if (!lock.Acquire(SetupConfig.Value("IniKey")))
+        return AnotherSetupRuns(silent, SetupConfig.Value("AppName"));
     CallStartHooks();
     ApplyLanguageKeys(SetupConfig, LanguageString(2980));
     // The language's variant may have replaced AppName.
@@ -96,11 +117,14 @@ int RunInstaller()
     ConfigDefault(SetupConfig, "Advertise", "");
 
     REGISTRY uninstallKey(SetupConfig.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
-    DestDir = PreviousInstallation(uninstallKey);
-    if (!DestDir.NotNull())
-        DestDir = InstallPathDestination(SetupConfig.Value("InstallPath"), GetWin32SystemPath(SYSPATH_PROGRAMFILES));
+    DestDir = ChooseDestination(PreviousInstallation(uninstallKey), DirArgument(),
+                                InstallPathDestination(SetupConfig.Value("InstallPath"),
+                                                       GetWin32SystemPath(SYSPATH_PROGRAMFILES)));
+    uninstallKey.Close();
     LogLine("RunInstaller %s, destination %s\n", static_cast<const char*>(ProductTitle),
             static_cast<const char*>(DestDir));
+    if (silent)
+        return RunSilently();
 
     auto* frame = new SETUPDIALOG(LanguageString(2900), LanguageString(2987), -1);
     STRING title = frame->GetText();
@@ -119,6 +143,5 @@ int RunInstaller()
         FinalMessage();
     }
     delete frame;
-    uninstallKey.Close();
     return 0;
 }

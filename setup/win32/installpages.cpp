@@ -81,20 +81,26 @@ void EnableItem(DATADIALOG* page, int id, bool on) { EnableWindow(GetDlgItem(pag
 
 } // namespace
 
-int WelcomePage(SETUPDIALOG* frame, DATADIALOG* page)
+INSTALLCHOICE ChooseInstallModeFromEntry()
 {
-    STRING warning = SetupConfig.Value("WelcomeWarning");
-    STRING message = SetupConfig.Value("WelcomeMsg");
-    STRING appVersion = SetupConfig.Value("AppVersion");
-    ShowHeaderIcon(frame, SetupConfig.Value("IdIcon"));
-
     REGISTRY key(SetupConfig.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
     bool installed = ReadValueOrNull(key, "UninstallPath").NotNull();
-    INSTALLCHOICE choice = ChooseInstallMode(installed, ReadValueOrNull(key, "DisplayVersion"), appVersion);
+    INSTALLCHOICE choice = ChooseInstallMode(installed, ReadValueOrNull(key, "DisplayVersion"),
+                                             SetupConfig.Value("AppVersion"));
     key.Close();
     if (choice.Mode.Length() > 0)
         InstallMode = choice.Mode;
     LogLine("WelcomePage installed %d, mode %s\n", installed ? 1 : 0, static_cast<const char*>(InstallMode));
+    return choice;
+}
+
+int WelcomePage(SETUPDIALOG* frame, DATADIALOG* page)
+{
+    STRING warning = SetupConfig.Value("WelcomeWarning");
+    STRING message = SetupConfig.Value("WelcomeMsg");
+    ShowHeaderIcon(frame, SetupConfig.Value("IdIcon"));
+
+    INSTALLCHOICE choice = ChooseInstallModeFromEntry();
 
     if (warning.Length() > 0)
         OSYS::MessageInfo(page->hWnd, SetupConfig.Value("AppName"), warning);

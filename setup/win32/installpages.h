@@ -3,7 +3,9 @@
 // (setupdialog.h).
 #pragma once
 
+#include "install.h"
 #include "setupdialog.h"
+#include "shortcuts.h"
 
 int WelcomePage(SETUPDIALOG* frame, DATADIALOG* page);       // step 1, dialog 2001
 int LicencePage(SETUPDIALOG* frame, DATADIALOG* page);       // step 2, dialog 2003
@@ -12,6 +14,17 @@ int CopyPage(SETUPDIALOG* frame, DATADIALOG* page);          // step 4, dialog 2
 int ShortcutPage(SETUPDIALOG* frame, DATADIALOG* page);      // step 5, dialog 2005
 int AdvertisePage(SETUPDIALOG* frame, DATADIALOG* page);     // step 6, dialog 2006
 int FinishPage(SETUPDIALOG* frame, DATADIALOG* page);        // step 7, dialog 2009
+
+// The install mode from the uninstall entry of an installed version (see
+// ChooseInstallMode), set in InstallMode; what the welcome page offers.
+INSTALLCHOICE ChooseInstallModeFromEntry();
+
+// The shortcuts of StartmenuOpts, made and recorded in the uninstall entry
+// as the shortcut page does: the program group for the user or for all users
+// (startmenu false: none), the offered desktop icon when wantDesktop.
+void MakeProductShortcuts(bool startmenu, bool allUsers, bool wantDesktop);
+// The desktop icon that StartmenuOpts and DesktopIcon offer.
+DESKTOPOFFER DesktopOffer();
 
 // The text of a string of the language library.
 STRING LanguageString(int id);

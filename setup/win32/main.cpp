@@ -80,10 +80,10 @@ int Driver(int /*argc*/, char** argv)
     HMODULE hookLibrary = LoadHookLibrary(programPath);
     JOB job = ChooseJob();
     LogLine("SETUP::Driver job %s\n", JobName(job));
-    RunJob(job, programPath);
+    int code = RunJob(job, programPath);
     if (hookLibrary != nullptr)
         UnloadHookLibrary(hookLibrary);
-    return 0;
+    return code;
 }
 
 } // namespace SETUP

@@ -29,9 +29,9 @@ STRING FolderWithoutBackslash(unsigned kind)
 
 bool IsChecked(DATADIALOG* page, int id) { return IsDlgButtonChecked(page->hWnd, id) == BST_CHECKED; }
 
-// Preselects the program group and the desktop icon; returns the programs
-// folder to use for all users (the user's own when there is none).
-STRING PreparePage(DATADIALOG* page, const DESKTOPOFFER& offer, const STRING& userPrograms)
+// Preselects the program group and the desktop icon; false when there is no
+// programs folder for all users (the choice is then disabled).
+bool PreparePage(DATADIALOG* page, const DESKTOPOFFER& offer)
 {
     bool sameVersion = InstallMode == "1";
     CONTROL group(page->hWnd, sameVersion ? RADIO_NONE : RADIO_USER);
@@ -46,9 +46,9 @@ STRING PreparePage(DATADIALOG* page, const DESKTOPOFFER& offer, const STRING& us
     if (allUsers.Length() == 0 || _access(allUsers, 4) != 0) {
         LogLine("ShortcutPage no programs folder for all users (%s)\n", static_cast<const char*>(allUsers));
         EnableWindow(GetDlgItem(page->hWnd, RADIO_ALLUSERS), FALSE);
-        return userPrograms;
+        return false;
     }
-    return allUsers;
+    return true;
 }
 
 STRING UninstallShortcut()
@@ -75,19 +75,30 @@ SHORTCUTLISTS MakeShortcuts(const std::vector<SHORTCUTFILE>& plan)
 
 int ShortcutPage(SETUPDIALOG* frame, DATADIALOG* page)
 {
-    STRING options = SetupConfig.Value("StartmenuOpts");
-    DESKTOPOFFER offer = FindDesktopCandidate(options, TextNumber(ConfigDefault(SetupConfig, "DesktopIcon", "1")));
-    STRING userPrograms = FolderWithoutBackslash(SYSPATH_PROGRAMS);
-    STRING allUsersPrograms = PreparePage(page, offer, userPrograms);
+    bool allUsersPossible = PreparePage(page, DesktopOffer());
 
     int result = frame->Run();
     if (result != PAGE_NEXT)
         return result;
 
     bool startmenu = !IsChecked(page, RADIO_NONE);
-    bool wantDesktop = IsChecked(page, CHECK_DESKTOP);
-    bool allUsers = IsChecked(page, RADIO_ALLUSERS) && !IsChecked(page, RADIO_USER);
-    STRING group = JoinFolder(allUsers ? allUsersPrograms : userPrograms, SetupConfig.Value("StartmenuName"));
+    bool allUsers = allUsersPossible && IsChecked(page, RADIO_ALLUSERS) && !IsChecked(page, RADIO_USER);
+    MakeProductShortcuts(startmenu, allUsers, IsChecked(page, CHECK_DESKTOP));
+    return result;
+}
+
+DESKTOPOFFER DesktopOffer()
+{
+    return FindDesktopCandidate(SetupConfig.Value("StartmenuOpts"),
+                                TextNumber(ConfigDefault(SetupConfig, "DesktopIcon", "1")));
+}
+
+void MakeProductShortcuts(bool startmenu, bool allUsers, bool wantDesktop)
+{
+    STRING options = SetupConfig.Value("StartmenuOpts");
+    DESKTOPOFFER offer = DesktopOffer();
+    STRING programs = FolderWithoutBackslash(allUsers ? SYSPATH_COMMONPROGRAMS : SYSPATH_PROGRAMS);
+    STRING group = JoinFolder(programs, SetupConfig.Value("StartmenuName"));
     // Without a program group there is no folder to open at the end or to
     // remove later.
     ProgramGroupDir = startmenu ? group : STRING("");
@@ -107,5 +118,4 @@ int ShortcutPage(SETUPDIALOG* frame, DATADIALOG* page)
         WriteShortcutValues(group, made.Startmenu, made.Desktop);
     else
         LogLine("ShortcutPage setup.cfg has no IniKey: no uninstall entry, the shortcuts are not recorded for removal\n");
-    return result;
 }

@@ -229,6 +229,15 @@ TEST_F(InstallerTest, InstallPathWithStarIsTheFolderOtherwiseBelowProgramFiles)
     CancelWizard();
 }
 
+TEST_F(InstallerTest, DirSwitchIsTheDestinationPagesInitialValue)
+{
+    Start({{"InstallPath", "*D:\\Tools"}}, "\"/DIR:D:\\Other Tools\\\"");
+    GoToDestination();
+    EXPECT_EQ(TextOf(201), "D:\\Other Tools");
+    EXPECT_TRUE(Enabled(201));
+    CancelWizard();
+}
+
 TEST_F(InstallerTest, PreviousInstallationFolderWinsAndStaysFixedForAnUpdate)
 {
     e2e::WriteUninstallEntry(iniKey, {{"UninstallPath", folder.Path()}, {"DisplayVersion", "2.0"}});

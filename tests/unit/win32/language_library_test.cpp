@@ -16,7 +16,7 @@ namespace {
 // Every string id the program loads from a language library.
 const int StringIds[] = {
     // installer
-    2900, 2902, 2903, 2904, 2905, 2906, 2907, 2909, 2911, 2912, 2913, 2914, 2915, 2916, 2917, 2918, 2919, 2950,
+    2900, 2902, 2903, 2904, 2905, 2906, 2907, 2909, 2911, 2912, 2913, 2914, 2915, 2916, 2917, 2918, 2919, 2950, 2960,
     2980, 2984, 2987, 2988, 2992, 2993, 2994, 2998, 3000,
     // uninstaller and its feedback mail
     2901, 2932, 2933, 2934, 2935, 2936, 2937, 2938, 2939, 2985, 2986, 2989, 2995, 2997, 2999, 3001, 3004,
@@ -33,6 +33,7 @@ const std::map<int, std::vector<std::string>> Placeholders = {
     {2900, {"Torvo"}},        {2901, {"Torvo"}},
     {2914, {"$PROG"}},        {2915, {"$PROG"}},        {2919, {"$PROG"}},
     {2988, {"$FILE", "$PROGRAM"}},
+    {2960, {"$PROGRAM"}},
     {2989, {"$PROGRAM"}},     {2994, {"$PROGRAM"}},     {2998, {"$PROGRAM"}},     {2999, {"$PROGRAM"}},
     {3004, {"$PROGRAM"}},     {3181, {"$PROGRAM"}},     {3184, {"$PROGRAM"}},     {3288, {"$PROGRAM"}},
     {3186, {"$PROG"}},        {3287, {"$PROG"}},

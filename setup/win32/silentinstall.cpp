@@ -1,0 +1,129 @@
+// silentinstall: the installer without any window (/SILENT). It takes what the
+// wizard would have preselected: the destination chosen by the main flow, the
+// install mode of an installed version, the program group for the current
+// user and the desktop icon when DesktopIcon preselects it. The licence is not
+// shown: accepting it is the deployer's act. Questions get their unattended
+// answers, each one logged.
+#include "silentinstall.h"
+
+#include <windows.h>
+
+#include "copyfiles.h"
+#include "install.h"
+#include "installpages.h"
+#include "main.h"
+#include "osysfile.h"
+#include "registration.h"
+#include "setupdialog.h"
+#include "silent.h"
+#include "torvo.h"
+
+namespace {
+
+// The copy step with nobody to ask and nothing to show.
+class SILENTCOPYHOST : public COPYHOST {
+public:
+    STRING Text(int id) override { return LanguageString(id); }
+    bool AskYesNo(const STRING& /*caption*/, const STRING& question) override
+    {
+        LogLine("SilentInstall question \"%s\": unattended answer No, the user's file is kept\n",
+                static_cast<const char*>(question));
+        return false;
+    }
+    bool AskRetry(const STRING& /*caption*/, const STRING& question) override
+    {
+        LogLine("SilentInstall question \"%s\": unattended answer No, the installation gives up\n",
+                static_cast<const char*>(question));
+        return false;
+    }
+    void SetStatus(const STRING& /*text*/) override {}
+    void SetProgress(int /*percent*/) override {}
+    void RegisterInstallation(const STRING& installedFiles) override { WriteUninstallEntry(installedFiles); }
+    void Completed(bool /*goOn*/) override {}
+    void Aborted() override {}
+    intptr_t FrameWindow() override { return 0; }
+    intptr_t ProgressWindow() override { return 0; }
+};
+
+// The wizard's page events, without windows: 4 before and 5 after each step.
+void StepEvent(int event, int step, int result)
+{
+    if (NewSetupHook)
+        NewSetupHook(event, step, 0, 0, 0, result);
+}
+
+bool FolderWritable(const char* folder)
+{
+    char probe[MAX_PATH + 16];
+    if (GetTempFileNameA(folder, "set", 0, probe) == 0)
+        return false;
+    DeleteFileA(probe);
+    return true;
+}
+
+int CheckDestination()
+{
+    if (!IsFullPath(DestDir)) {
+        LogLine("SilentInstall destination \"%s\" refused: not a full path\n", static_cast<const char*>(DestDir));
+        return SETUPEXIT_DESTINATION;
+    }
+    if (!OSYS::MakeDirectories(DestDir) || !FolderWritable(DestDir)) {
+        LogLine("SilentInstall destination %s cannot be written: %s\n", static_cast<const char*>(DestDir),
+                static_cast<const char*>(OSYS::GetErrorText(OSYS::LASTERROR)));
+        return SETUPEXIT_DESTINATION;
+    }
+    return SETUPEXIT_OK;
+}
+
+int CopyStep()
+{
+    SILENTCOPYHOST host;
+    COPYJOB job;
+    job.Config = &SetupConfig;
+    job.SourceDir = "";
+    job.DestDir = DestDir;
+    job.InstallMode = InstallMode;
+    return CopyProductFiles(host, job) ? SETUPEXIT_OK : SETUPEXIT_FILES;
+}
+
+void ShortcutStep()
+{
+    // The page preselects the user's program group, none for the same
+    // version, and the offered desktop icon when DesktopIcon is 2 or more.
+    bool sameVersion = InstallMode == "1";
+    bool desktop = DesktopOffer().Offer >= 2 && !sameVersion;
+    LogLine("SilentInstall program group %s, desktop icon %s\n", sameVersion ? "none" : "for the user",
+            desktop ? "yes" : "no");
+    MakeProductShortcuts(!sameVersion, false, desktop);
+}
+
+} // namespace
+
+int SilentInstall()
+{
+    ChooseInstallModeFromEntry();
+    LogLine("SilentInstall %s into %s, mode %s\n", static_cast<const char*>(ProductTitle),
+            static_cast<const char*>(DestDir), static_cast<const char*>(InstallMode));
+
+    // Welcome, licence and destination: the choices above.
+    for (int step = 1; step <= 3; ++step)
+        StepEvent(NEWSETUPHOOK_BEFOREPAGE, step, 0), StepEvent(NEWSETUPHOOK_AFTERPAGE, step, PAGE_NEXT);
+    int code = CheckDestination();
+    if (code != SETUPEXIT_OK)
+        return code;
+
+    StepEvent(NEWSETUPHOOK_BEFOREPAGE, 4, 0);
+    code = CopyStep();
+    StepEvent(NEWSETUPHOOK_AFTERPAGE, 4, code == SETUPEXIT_OK ? PAGE_NEXT : PAGE_CANCEL);
+    if (code != SETUPEXIT_OK)
+        return code;
+
+    StepEvent(NEWSETUPHOOK_BEFOREPAGE, 5, 0);
+    ShortcutStep();
+    StepEvent(NEWSETUPHOOK_AFTERPAGE, 5, PAGE_NEXT);
+    // The advertisement and finish pages have nothing to decide.
+    for (int step = 6; step <= 7; ++step)
+        StepEvent(NEWSETUPHOOK_BEFOREPAGE, step, 0), StepEvent(NEWSETUPHOOK_AFTERPAGE, step, PAGE_NEXT);
+    LogLine("SilentInstall done\n");
+    return SETUPEXIT_OK;
+}

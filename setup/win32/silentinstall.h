@@ -1,0 +1,7 @@
+// silentinstall: the installer's steps without any window (/SILENT).
+#pragma once
+
+// Runs the steps of the installer wizard without windows, once the main flow
+// has read setup.cfg, told the hooks and chosen DestDir. Returns a SETUPEXIT
+// code (silent.h).
+int SilentInstall();
