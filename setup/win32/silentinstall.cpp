@@ -12,6 +12,7 @@
 #include "install.h"
 #include "installpages.h"
 #include "main.h"
+#include "osys.h"
 #include "osysfile.h"
 #include "registration.h"
 #include "setupdialog.h"

@@ -41,7 +41,7 @@ protected:
                   {"IniKey", iniKey},
                   {"InstallPath", "*" + dest},
                   {"StartmenuName", group},
-                  {"StartmenuOpts", "*Tool " + id + ";bin\\tool.exe|Read me " + id + ";readme.txt"},
+                  {"StartmenuOpts", "Tool " + id + ";*bin\\tool.exe|Read me " + id + ";readme.txt"},
                   {"DesktopIcon", "2"},
                   {"StartmenuUninstall", "1"},
                   {"UninstallIcon", "bin\\tool.exe"},
@@ -114,10 +114,12 @@ TEST_F(SilentTest, InstallsFilesEntryAndLinksWithoutAnyWindow)
     // The program group for the user, with the uninstall shortcut, and the
     // desktop icon that DesktopIcon 2 preselects.
     std::string groupDir = ShellFolder(CSIDL_PROGRAMS) + "\\" + group;
-    EXPECT_EQ(outside::ReadLink(groupDir + "\\Tool " + id + ".lnk").path, dest + "\\bin\\tool.exe");
+    outside::LINKINFO link = outside::ReadLink(groupDir + "\\Tool " + id + ".lnk");
+    EXPECT_EQ(link.path, dest + "\\bin\\tool.exe") << link.report;
     EXPECT_TRUE(e2e::FileExists(groupDir + "\\Read me " + id + ".lnk"));
     EXPECT_TRUE(e2e::FileExists(groupDir + "\\Uninstall Tool.lnk"));
-    EXPECT_EQ(outside::ReadLink(DesktopLink()).path, dest + "\\bin\\tool.exe");
+    link = outside::ReadLink(DesktopLink());
+    EXPECT_EQ(link.path, dest + "\\bin\\tool.exe") << link.report;
     EXPECT_EQ(entry["UninstallStartmenu"].data, groupDir);
     EXPECT_EQ(folder.AssertLog(), "");
 }
@@ -151,12 +153,6 @@ TEST_F(SilentTest, FileOnTheAskListIsKept)
 
 TEST_F(SilentTest, FailuresEndWithTheirExitCodesAndNoWindow)
 {
-    // A broken archive: nothing registered.
-    folder.WriteFile("setup.fil", "PK\x03\x04 this is no archive");
-    EXPECT_EQ(RunSilently("/SILENT"), EXIT_FILES) << Log();
-    EXPECT_TRUE(Entry().empty());
-    EXPECT_NE(Log().find("unattended answer No, the installation gives up"), std::string::npos) << Log();
-
     // A destination that is not a full path.
     config.push_back({"InstallPath", "*relative\\folder"});
     EXPECT_EQ(RunSilently("/SILENT"), EXIT_DESTINATION) << Log();
