@@ -55,14 +55,6 @@ std::vector<std::string> HexLines(const std::string& envelope)
     return std::vector<std::string>(lines.begin() + 2, lines.end() - 1);
 }
 
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
-    return bytes;
-}
-
 } // namespace
 
 TEST(Envelope, HexLinesOfThirtyBytes)
@@ -97,6 +89,14 @@ TEST(Envelope, SameBytesEachTimeSoEachMailStandsAlone)
 }
 
 #ifdef TORVO_OPENSSL_ORACLE
+static std::string FromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
+    return bytes;
+}
+
 TEST(Envelope, OpenSslReadsTheBodyAndItsFill)
 {
     for (int n : {0, 1, 8, 16, 17, 60, 728, 3000}) {
