@@ -48,6 +48,18 @@ function(torvo_collect_sources out dir)
 endfunction()
 
 # Third-party libraries, all from Debian's packages (native or mingw).
+if(WIN32)
+  # CMake's Windows-GNU platform module lists import libraries (".dll.a")
+  # before archives, which made setup.exe import zlib1.dll and libgcrypt-20.dll.
+  # Every Windows binary links statically: archives only, and a cache that
+  # already points at an import library finds again.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  foreach(var ZLIB_LIBRARY ZLIB_LIBRARY_RELEASE GCRYPT_LIBRARY GPGERROR_LIBRARY)
+    if("${${var}}" MATCHES "\\.dll\\.a$")
+      unset(${var} CACHE)
+    endif()
+  endforeach()
+endif()
 find_package(ZLIB REQUIRED)
 find_path(GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
 find_library(GCRYPT_LIBRARY gcrypt REQUIRED)
