@@ -11,10 +11,15 @@ const char LINEFEED = '\n';
 const char CARRIAGERETURN = '\r';
 const char FORMFEED = '\f';
 const int TABCELLS = 8;
+const int ANSICHARSET = 0;          // ANSI_CHARSET: code page 1252
+const int EASTEUROPECHARSET = 238;  // EASTEUROPE_CHARSET: code page 1250
+const int HUNGARIAN = 14;
 
 } // namespace
 
 int MillimetresToDots(int millimetres, int dotsPerInch) { return millimetres * dotsPerInch * 10 / 254; }
+
+int PrintCharSet(int language) { return language == HUNGARIAN ? EASTEUROPECHARSET : ANSICHARSET; }
 
 int PointsToDots(int points, int dotsPerInch) { return points * dotsPerInch / 72; }
 

@@ -15,6 +15,12 @@ int PointsToDots(int points, int dotsPerInch);
 // cell width of 0 (no font measured yet) leaves x where it is.
 int NextTabStop(int x, int left, int cellWidth);
 
+// The character set of the printer font for a language number (7 German,
+// 9 English, 12 French, 14 Hungarian): the texts are in the language's code
+// page, so Hungarian needs the Central European set (EASTEUROPE_CHARSET, 238)
+// for its o and u with double acute; the others print with ANSI_CHARSET (0).
+int PrintCharSet(int language);
+
 class LINEPRINTER {
 public:
     LINEPRINTER();
@@ -66,17 +72,26 @@ public:
     bool PrintDialog(HWND owner, int* firstPage, int* lastPage, int currentPage, int* copies,
                      bool useDefaultPrinter);
     void SetMargins(int left, int top, int right, int bottom);   // millimetres
-    void SetFont(const char* faceName, int points, bool bold, bool italic);
-    void StartDoc(const char* documentName, int lineFeedMode);
+    // charSet: the font's character set (PrintCharSet); ANSI_CHARSET unless given.
+    void SetFont(const char* faceName, int points, bool bold, bool italic, int charSet = ANSI_CHARSET);
+    // False when the system refused to start the job (printer offline,
+    // spooler gone).
+    bool StartDoc(const char* documentName, int lineFeedMode);
     void NewPage() override;
     void Print(const char* text, int length = -1);
-    void EndDoc();
+    // False when any step of the job failed: starting it, a page, or ending
+    // it. Then the printout is not there and the caller must say so.
+    bool EndDoc();
 
     HFONT hFont;       // null until SetFont
     HDC hDC;           // null while no job is open
     int PagePending;   // a DC was obtained and no page started yet
+    bool JobFailed;    // a StartDoc, StartPage, EndPage or EndDoc of this job failed
 
 protected:
     void DrawRun(const char* run, int length) override;
+
+private:
+    void Check(int result, const char* call);   // a GDI job call's result; <= 0 fails the job
 };
 #endif

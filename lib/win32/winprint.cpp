@@ -13,7 +13,7 @@ const int FACENAMEMAX = LF_FACESIZE - 1;   // 31 characters
 
 } // namespace
 
-WINPRINT::WINPRINT() : hFont(nullptr), hDC(nullptr), PagePending(0) {}
+WINPRINT::WINPRINT() : hFont(nullptr), hDC(nullptr), PagePending(0), JobFailed(false) {}
 
 WINPRINT::~WINPRINT()
 {
@@ -90,7 +90,7 @@ void WINPRINT::SetMargins(int left, int top, int right, int bottom)
     Bottom = GetDeviceCaps(hDC, VERTRES) - MillimetresToDots(bottom, dpiY);
 }
 
-void WINPRINT::SetFont(const char* faceName, int points, bool bold, bool italic)
+void WINPRINT::SetFont(const char* faceName, int points, bool bold, bool italic, int charSet)
 {
     if (!VERIFY(this->hDC) || hDC == nullptr)
         return;
@@ -99,7 +99,7 @@ void WINPRINT::SetFont(const char* faceName, int points, bool bold, bool italic)
     font.lfHeight = PointsToDots(points, GetDeviceCaps(hDC, LOGPIXELSY));
     font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     font.lfItalic = italic ? TRUE : FALSE;
-    font.lfCharSet = ANSI_CHARSET;
+    font.lfCharSet = static_cast<BYTE>(charSet);
     font.lfOutPrecision = OUT_DEFAULT_PRECIS;
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
@@ -117,10 +117,13 @@ void WINPRINT::SetFont(const char* faceName, int points, bool bold, bool italic)
         SelectObject(hDC, hFont);
 }
 
-void WINPRINT::StartDoc(const char* documentName, int lineFeedMode)
+bool WINPRINT::StartDoc(const char* documentName, int lineFeedMode)
 {
-    if (!VERIFY(this->hDC) || hDC == nullptr)
-        return;
+    JobFailed = false;
+    if (!VERIFY(this->hDC) || hDC == nullptr) {
+        JobFailed = true;
+        return false;
+    }
     DOCINFOA doc;
     memset(&doc, 0, sizeof doc);
     doc.cbSize = sizeof doc;
@@ -128,6 +131,11 @@ void WINPRINT::StartDoc(const char* documentName, int lineFeedMode)
     int job = ::StartDocA(hDC, &doc);
     LineFeedMode = lineFeedMode;
     LogLine("WINPRINT::StartDoc %s returned %d\n", documentName ? documentName : "<NULL>", job);
+    if (job <= 0) {
+        LogLine("WINPRINT::StartDoc refused, error %lu\n", (unsigned long)GetLastError());
+        JobFailed = true;
+    }
+    return !JobFailed;
 }
 
 void WINPRINT::NewPage()
@@ -135,8 +143,8 @@ void WINPRINT::NewPage()
     if (!VERIFY(this->hDC) || hDC == nullptr)
         return;
     if (!PagePending)
-        EndPage(hDC);
-    StartPage(hDC);
+        Check(EndPage(hDC), "EndPage");
+    Check(StartPage(hDC), "StartPage");
     // A new page resets the device context.
     SetMapMode(hDC, MM_TEXT);
     SetTextColor(hDC, RGB(0, 0, 0));
@@ -173,15 +181,26 @@ void WINPRINT::DrawRun(const char* run, int length)
     Y = end.y;
 }
 
-void WINPRINT::EndDoc()
+bool WINPRINT::EndDoc()
 {
     if (!VERIFY(this->hDC) || hDC == nullptr)
-        return;
+        return false;
     // A job whose page was never started has no page to end.
     if (!PagePending)
-        EndPage(hDC);
-    ::EndDoc(hDC);
+        Check(EndPage(hDC), "EndPage");
+    Check(::EndDoc(hDC), "EndDoc");
     DeleteDC(hDC);
     hDC = nullptr;
     PagePending = 0;
+    LogLine("WINPRINT::EndDoc %s\n", JobFailed ? "the job failed" : "done");
+    return !JobFailed;
+}
+
+void WINPRINT::Check(int result, const char* call)
+{
+    if (result > 0)
+        return;
+    if (!JobFailed)
+        LogLine("WINPRINT::%s failed (%d, error %lu)\n", call, result, (unsigned long)GetLastError());
+    JobFailed = true;
 }

@@ -68,6 +68,13 @@ TEST(LinePrinterUnits, MillimetresPointsAndTabStops)
     EXPECT_EQ(123, NextTabStop(123, 100, 0));     // no font measured: stays
 }
 
+TEST(LinePrinterUnits, FontCharacterSetFollowsTheLanguage)
+{
+    EXPECT_EQ(238, PrintCharSet(14));   // Hungarian texts are code page 1250
+    for (int language : {7, 9, 12, 0})
+        EXPECT_EQ(0, PrintCharSet(language)) << language;
+}
+
 TEST(LinePrinter, ControlCharacters)
 {
     struct Case {
