@@ -55,3 +55,12 @@
 #define D2005_NONE          "N&o program group"
 #define D2005_DESKTOP       "Create an icon on the &desktop"
 #define D2005_NOTE          "The shortcuts are removed again when the program is uninstalled."
+
+/* 2090 mail send dialog */
+#define D2090_CAPTION     "Send Mail"
+#define D2090_TO          "&To:"
+#define D2090_FROM        "&From:"
+#define D2090_SUBJECT     "&Subject:"
+#define D2090_TEXT        "&Text of the mail:"
+#define D2090_SEND        "&Send"
+#define D2090_CANCEL      "Cancel"

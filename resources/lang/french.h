@@ -55,3 +55,12 @@
 #define D2005_NONE          "Pas de &groupe de programmes"
 #define D2005_DESKTOP       "Créer une icône sur le &bureau"
 #define D2005_NOTE          "Les raccourcis sont supprimés lors de la désinstallation du programme."
+
+/* 2090 mail send dialog */
+#define D2090_CAPTION     "Envoyer un e-mail"
+#define D2090_TO          "&À :"
+#define D2090_FROM        "&De :"
+#define D2090_SUBJECT     "&Objet :"
+#define D2090_TEXT        "&Texte du message :"
+#define D2090_SEND        "&Envoyer"
+#define D2090_CANCEL      "Annuler"

@@ -55,3 +55,12 @@
 #define D2005_NONE          "&Keine Programmgruppe"
 #define D2005_DESKTOP       "Symbol auf dem &Desktop anlegen"
 #define D2005_NOTE          "Die Verknüpfungen werden bei der Deinstallation des Programms wieder entfernt."
+
+/* 2090 mail send dialog */
+#define D2090_CAPTION     "eMail senden"
+#define D2090_TO          "&An:"
+#define D2090_FROM        "&Von:"
+#define D2090_SUBJECT     "&Betreff:"
+#define D2090_TEXT        "&Text der eMail:"
+#define D2090_SEND        "&Senden"
+#define D2090_CANCEL      "Abbruch"

@@ -55,3 +55,12 @@
 #define D2005_NONE          "&Nincs programcsoport"
 #define D2005_DESKTOP       "Ikon létrehozása az &asztalon"
 #define D2005_NOTE          "A parancsikonok a program eltávolításakor törlõdnek."
+
+/* 2090 mail send dialog */
+#define D2090_CAPTION     "Levél küldése"
+#define D2090_TO          "&Címzett:"
+#define D2090_FROM        "&Feladó:"
+#define D2090_SUBJECT     "&Tárgy:"
+#define D2090_TEXT        "A levél &szövege:"
+#define D2090_SEND        "&Küldés"
+#define D2090_CANCEL      "Mégse"

@@ -1,0 +1,146 @@
+// email: the send dialog (EMAIL::SendDialog). The user checks the addresses,
+// edits the text and sends; the dialog says what the server answered.
+#include "email.h"
+
+#include "appstate.h"
+#include "datadialogs.h"
+#include "registry.h"
+#include "torvo.h"
+
+namespace {
+
+// The dialog's own texts, German for a German user interface: title, connect
+// prompt, sending, success, error status prefix, error text, finished Cancel.
+const char* const ENGLISHTEXTS =
+    "Internet Connection|Please press OK when an Internet connection is available|Sending mail ...|"
+    "Your mail has been sent. Thank you!|Error: |An error occurred ($error)!  Please try the send button "
+    "again or use fax/mail or your own email program to send the text.|Done";
+const char* const GERMANTEXTS =
+    "Internet Verbindung|Bitte klicken Sie auf OK, wenn Sie eine Internetverbindung hergestellt haben.|"
+    "Sende eMail ...|Die eMail wurde verschickt. Vielen Dank!|Fehler: |Es ist ein Fehler aufgetreten "
+    "($error). Bitte versuchen Sie es noch einmal oder schicken Sie den Text per Post, Fax oder mit Ihrem "
+    "eigenen eMail Programm.|Fertig";
+
+enum { TITLE, CONNECT, SENDING, SENT, ERRORSTATUS, ERRORTEXT, DONE };
+
+bool German() { return AppLanguage() == 7; }
+
+STRING Field(int n) { return STRING(German() ? GERMANTEXTS : ENGLISHTEXTS).Token(n, "|", TOKENFLAG_EMPTY); }
+
+// An edit control shows a line break only for CR LF.
+STRING WithCrLf(const STRING& text)
+{
+    STRING out("");
+    for (int i = 0; i < text.Length(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+class SENDDIALOG : public MODALDATADIALOG {
+public:
+    SENDDIALOG(EMAIL& mail, int templateId, const char* title);
+    INT_PTR DialogHandler(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void OnSend();
+    void SetStatus(const char* text);
+    void CopyBack();
+
+    EMAIL& Mail;
+    STRING Title;
+    // The working copies the controls are bound to.
+    STRING Receiver, Sender, Subject, Body;
+};
+
+// The owner is the caller's active window (a wizard page's frame), which the
+// modal loop disables while the dialog runs.
+SENDDIALOG::SENDDIALOG(EMAIL& mail, int templateId, const char* title)
+    : MODALDATADIALOG(templateId, GetActiveWindow()), Mail(mail), Title(title ? title : ""),
+      Receiver(mail.Receiver), Sender(mail.Sender), Subject(mail.Subject), Body(WithCrLf(mail.Body))
+{
+    AddItem(new EDITITEM(EMAIL::IDC_RECEIVER, &Receiver, 128));
+    AddItem(new EDITITEM(EMAIL::IDC_SENDER, &Sender, 128));
+    AddItem(new EDITITEM(EMAIL::IDC_SUBJECT, &Subject, 128));
+    AddItem(new EDITITEM(EMAIL::IDC_BODY, &Body, 8192));
+    if (!hWnd)
+        return;
+    SetText(Title);
+    CONTROL(hWnd, EMAIL::IDC_RECEIVER).Send(EM_SETREADONLY, TRUE);
+    // Enter starts a new line of the text instead of pressing Send.
+    HWND body = GetDlgItem(hWnd, EMAIL::IDC_BODY);
+    SetWindowLongPtrA(body, GWL_STYLE, GetWindowLongPtrA(body, GWL_STYLE) | ES_WANTRETURN);
+    CONTROL(hWnd, IDCANCEL).SetText(German() ? "Abbruch" : "Cancel");
+}
+
+INT_PTR SENDDIALOG::DialogHandler(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == EMAIL::IDC_SEND && HIWORD(wParam) == BN_CLICKED) {
+        OnSend();
+        return 1;
+    }
+    return MODALDATADIALOG::DialogHandler(message, wParam, lParam);
+}
+
+// The send runs on this thread; the status line is painted before it blocks.
+void SENDDIALOG::SetStatus(const char* text)
+{
+    CONTROL status(hWnd, EMAIL::IDC_STATUS);
+    status.SetText(text);
+    UpdateWindow(status.hWnd);
+}
+
+void SENDDIALOG::CopyBack()
+{
+    SaveAll();
+    Mail.Receiver = Receiver;
+    Mail.Sender = Sender;
+    Mail.Subject = Subject;
+    Mail.Body = Body;
+    // The same rule as for a new mail: no empty From line.
+    Mail.Sender.Trim('B', " ");
+    if (Mail.Sender.Length() == 0)
+        Mail.Sender = "anonymous";
+}
+
+void SENDDIALOG::OnSend()
+{
+    CopyBack();
+    CONTROL send(hWnd, EMAIL::IDC_SEND);
+    CONTROL cancel(hWnd, IDCANCEL);
+    send.Enable(false);
+    cancel.Enable(false);
+    if (Mail.Body.Length() > 3) {
+        OSYS::MessageInfo(nullptr, Field(TITLE), Field(CONNECT));
+        SetStatus(Field(SENDING));
+        char result[EMAIL::RESULTSIZE] = "";
+        if (Mail.Send(result)) {
+            SetStatus(Field(SENT));
+            OSYS::MessageInfo(hWnd, Title, Field(SENT));
+            Mail.Sent = 1;
+        } else {
+            SetStatus(Field(ERRORSTATUS) || result);
+            STRING error = Field(ERRORTEXT);
+            error.Replace("$error", result);
+            OSYS::MessageError(hWnd, Title, error);
+            send.Enable(true);
+        }
+    }
+    cancel.Enable(true);
+    cancel.SetText(Field(DONE));
+}
+
+} // namespace
+
+bool EMAIL::SendDialog(int dialogId, const char* title)
+{
+    LogLine("EMAIL::SendDialog %d %s\n", dialogId, NullGuard(title, "EMAIL::SendDialog"));
+    Sent = 0;
+    SENDDIALOG dialog(*this, dialogId, title);
+    if (!dialog.hWnd)
+        return false;
+    dialog.Run();
+    return Sent != 0;
+}
