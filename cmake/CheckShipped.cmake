@@ -1,6 +1,9 @@
 # cmake -DMACHINE=<hex> -DFILES=<a;b;...> -P CheckShipped.cmake
 # Fails unless every file exists and is a PE image for MACHINE (014c i386,
-# 8664 x86-64); a .dll must carry the DLL flag, an .exe must not.
+# 8664 x86-64); a .dll must carry the DLL flag, an .exe must not, and no file
+# may name a library of the toolchain's that Windows does not have. (The
+# static libgcc of i686 names libgcc_s_dw2-1.dll only to look for it at run
+# time, so that one is not on the list.)
 
 function(read_le file offset size out)
   file(READ "${file}" hex OFFSET ${offset} LIMIT ${size} HEX)
@@ -44,6 +47,11 @@ foreach(f ${FILES})
   endif()
   if(NOT is_dll EQUAL want_dll)
     message(FATAL_ERROR "${f}: DLL flag ${is_dll}, expected ${want_dll}")
+  endif()
+  file(STRINGS "${f}" foreign REGEX
+       "^(zlib1|libgcrypt-20|libgpg-error-0|libstdc\\+\\+-6|libwinpthread-1)\\.dll$")
+  if(foreign)
+    message(FATAL_ERROR "${f} needs ${foreign} beside it: link it statically")
   endif()
 endforeach()
 list(LENGTH FILES count)

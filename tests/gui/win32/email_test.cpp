@@ -105,6 +105,8 @@ TEST_F(SendDialog, SendsTheEditedMailAndSaysSo)
             LONG_PTR receiverStyle = GetWindowLongPtrA(uidriver::Control(d, 1001), GWL_STYLE);
             if (!(style & ES_WANTRETURN) || !(style & ES_MULTILINE) || !(receiverStyle & ES_READONLY))
                 return false;
+            // The user adds to the end of the text.
+            SendMessageA(body, EM_SETSEL, static_cast<WPARAM>(-1), -1);
             return uidriver::SetText(uidriver::Control(d, 1002), "user@example.org") &&
                    uidriver::Type(body, " Edited.", false) &&
                    uidriver::Click(uidriver::Control(d, 1009)) &&
@@ -124,7 +126,7 @@ TEST_F(SendDialog, SendsTheEditedMailAndSaysSo)
     ASSERT_EQ(mails + 1, server->Mails());
     std::string received = server->Mail(server->Mails());
     EXPECT_EQ(0u, received.find("From: user@example.org\r\nTo: maker@example.com\r\n")) << received;
-    EXPECT_NE(std::string::npos, received.find("\r\n\r\nLine one\r\nLine two Edited.\r\n"));
+    EXPECT_NE(std::string::npos, received.find("\r\n\r\nLine one\r\nLine two Edited.\r\n")) << received;
 }
 
 TEST_F(SendDialog, ARefusalShowsTheReplyAndSendCanBePressedAgain)
