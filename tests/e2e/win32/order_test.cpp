@@ -182,6 +182,19 @@ TEST_F(OrderTest, WelcomeShowsTheProductLineAndTheFirstLineOfTheMessage)
     CancelAndClose();
 }
 
+TEST_F(OrderTest, HelpButtonOnlyWithAHelpFileAndAContext)
+{
+    CopyFileA(testpaths::Source("tests/fixtures/help/order.cnt").c_str(), folder.Path("order.cnt").c_str(), FALSE);
+    Start({{"AppHelp", "order.hlp|10"}});
+    ASSERT_TRUE(Page(WELCOME));
+    EXPECT_TRUE(ui::IsVisible(Item(HELP)));
+    CancelAndClose();
+    Start({{"AppHelp", "order.hlp|0"}});
+    ASSERT_TRUE(Page(WELCOME));
+    EXPECT_FALSE(ui::IsVisible(Item(HELP)));
+    CancelAndClose();
+}
+
 TEST_F(OrderTest, OneDistributorSkipsTheChoiceInBothDirections)
 {
     Start({{"Distributor", "south.cfg;South"}, {"DefaultDistributor", ""}});
@@ -359,6 +372,8 @@ TEST_F(OrderTest, OrderCfgAfterAFinishedAndAfterACancelledRun)
     Type(202, CardExpiry);
     Type(203, "1234567");
     ASSERT_TRUE(Next(COMMENT));
+    // Enter starts a new line here instead of pressing Next.
+    EXPECT_TRUE(GetWindowLongA(Item(200), GWL_STYLE) & ES_WANTRETURN);
     ASSERT_TRUE(ui::SetText(Item(200), std::string(120, 'c') + "\r\n\r\nend"));
     ASSERT_TRUE(Next(DOCUMENT));
     ASSERT_TRUE(Next(OUTPUT));
