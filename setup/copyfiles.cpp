@@ -2,6 +2,7 @@
 // list and the hooks.
 #include "copyfiles.h"
 
+#include <cctype>
 #include <climits>
 #include <string>
 
@@ -53,10 +54,12 @@ bool ExtractWithRetry(COPYHOST& host, STRINGARRAY& config, UNZIPPER& archive, co
 }
 
 // Installs every member of one archive; false when the user gave up.
-bool InstallArchive(COPYHOST& host, const COPYJOB& job, const std::string& path, bool showProgress, STRING& list)
+bool InstallArchive(COPYHOST& host, const COPYJOB& job, const std::string& path, bool showProgress, STRING& list,
+                    zipfs::CHANGES* changes)
 {
     STRINGARRAY& config = *job.Config;
     UNZIPPER archive(path.c_str(), config.Value("AskOverwrite"), config.Value("ProtectedFiles"), &host);
+    archive.SetChanges(changes);
     unsigned long long total = archive.Total();
     AssertHandler(total > 0, "total>0", __FILE__, __LINE__, path.c_str(), 0);
 
@@ -83,11 +86,11 @@ bool InstallArchive(COPYHOST& host, const COPYJOB& job, const std::string& path,
 
 // Copies source over target through a temporary file, so a failed copy
 // leaves an existing target as it was.
-bool CopyPlainFile(const std::string& source, const std::string& target)
+bool CopyPlainFile(const std::string& source, const std::string& target, zipfs::CHANGES* changes)
 {
     zipfs::INPUT in;
     zipfs::OUTPUT out;
-    if (!in.Open(source.c_str()) || !out.Create(target, zipfs::STAMP()))
+    if (!in.Open(source.c_str()) || !out.Create(target, zipfs::STAMP(), changes))
         return false;
     std::string buffer(1 << 16, '\0');
     for (uint64_t at = 0; at < in.Size();) {
@@ -102,14 +105,14 @@ bool CopyPlainFile(const std::string& source, const std::string& target)
 // The CopyToDest files. A copy that fails is still recorded; a name that
 // would lead outside the destination is neither copied nor recorded, since
 // the uninstaller deletes what the list names.
-void CopyListedFiles(const COPYJOB& job, STRING& list)
+void CopyListedFiles(const COPYJOB& job, STRING& list, zipfs::CHANGES* changes)
 {
     ForEachListElement(job.Config->Value("CopyToDest"), [&](const STRING& element) {
         if (!ZipNameIsSafe(std::string(Text(element)))) {
             LogLine("CopyProductFiles CopyToDest %s leads outside the destination: skipped\n", Text(element));
             return true;
         }
-        bool ok = CopyPlainFile(JoinPath(job.SourceDir, element), JoinPath(job.DestDir, element));
+        bool ok = CopyPlainFile(JoinPath(job.SourceDir, element), JoinPath(job.DestDir, element), changes);
         LogLine("CopyProductFiles CopyToDest %s: %s\n", Text(element), ok ? "copied" : "failed");
         list += "|";
         list += element;
@@ -117,7 +120,48 @@ void CopyListedFiles(const COPYJOB& job, STRING& list)
     });
 }
 
+// The product's name for the pointer file: letters, digits and a few marks.
+std::string ProductKey(STRINGARRAY& config)
+{
+    const char* key = Text(config.Value("IniKey"));
+    return key[0] ? key : Text(config.Value("AppName"));
+}
+
+// The copy did not complete: what it changed is undone and the user told so.
+void RollBack(COPYHOST& host, STRINGARRAY& config, JOURNAL& journal)
+{
+    std::vector<std::string> failed = journal.Rollback();
+    host.Tell(host.Text(COPY_STRING_CAPTION), RollbackMessage(host, config, failed));
+}
+
 } // namespace
+
+std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config)
+{
+    if (Text(pointerDir)[0] == '\0')
+        return std::string();
+    std::string name = "setup-";
+    for (char c : ProductKey(config))
+        name += isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
+    return JoinPath(pointerDir, STRING((name + ".rollback").c_str()));
+}
+
+STRING RollbackMessage(UNZIPQUESTION& texts, STRINGARRAY& config, const std::vector<std::string>& failed)
+{
+    STRING text = texts.Text(failed.empty() ? COPY_STRING_UNDONE : COPY_STRING_NOTUNDONE);
+    text.Replace("$PROGRAM", Text(config.Value("AppName")));
+    // A long list would make a message box taller than the screen.
+    const size_t shown = 15;
+    STRING files("");
+    for (size_t i = 0; i < failed.size() && i < shown; ++i) {
+        files += "\n";
+        files += failed[i].c_str();
+    }
+    if (failed.size() > shown)
+        files += "\n...";
+    text.Replace("$FILES", files);
+    return text;
+}
 
 int CopyPercent(unsigned long long done, unsigned long long total)
 {
@@ -144,24 +188,33 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     STRING list("");
     ConfigDefault(config, "AskOverwrite", "");
     ConfigDefault(config, "ProtectedFiles", "");
+    JOURNAL journal(Text(job.DestDir), RollbackPointer(job.PointerDir, config), Text(config.Value("IniKey")), &host);
+    zipfs::CHANGES* changes = journal.Begin() ? &journal : nullptr;
     for (int i = 0; i < 2; ++i) {
         std::string path = JoinPath(job.SourceDir, CopyArchives[i]);
         if (i > 0 && !zipfs::Exists(path))
             break;
-        if (!InstallArchive(host, job, path, i == 0, list)) {
+        if (!InstallArchive(host, job, path, i == 0, list, changes)) {
+            if (changes)
+                RollBack(host, config, journal);
             host.Aborted();
             return false;
         }
     }
-    CopyListedFiles(job, list);
+    CopyListedFiles(job, list, changes);
     host.SetProgress(100);
 
-    if (Text(config.Value("IniKey"))[0] != '\0')
+    if (Text(config.Value("IniKey"))[0] != '\0') {
+        if (changes)
+            journal.EntryWriting();
         host.RegisterInstallation(list);
+    }
     if (SetupHook)
         SetupHook(SETUPHOOK_FILESCOPIED, job.DestDir);
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_COPYDONE, 0, host.FrameWindow(), host.ProgressWindow(), 0, 0);
+    if (changes)
+        journal.Commit();
 
     ConfigDefault(config, "NoCopyComplete", "0");
     host.Completed(ConfigNumber(config, "NoCopyComplete") != 0);

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "journal.h"
 #include "stringarray.h"
 #include "strings.h"
 #include "unzipper.h"
@@ -14,14 +17,18 @@
 // Language strings of the copy step.
 enum {
     COPY_STRING_CAPTION = 2900,   // setup's message box caption
+    COPY_STRING_UNDONE = 2908,    // the copy did not finish; nothing of $PROGRAM was changed
     COPY_STRING_COPYING = 2909,   // status while copying
+    COPY_STRING_NOTUNDONE = 2910, // as 2908, but $FILES could not be put back
     COPY_STRING_COPIED = 2911,    // status once everything is in place
     COPY_STRING_RETRY = 2988      // "$FILE" could not be installed ("$PROGRAM"): try again?
 };
 
 // The copy step's surroundings. Text and AskYesNo (from UNZIPQUESTION) serve
-// the replace question of the ask list too.
-class COPYHOST : public UNZIPQUESTION {
+// the replace question of the ask list too; the uninstall entries
+// (JOURNALREGISTRY) are read before the entry is written and put back when the
+// copy is undone.
+class COPYHOST : public UNZIPQUESTION, public JOURNALREGISTRY {
 public:
     virtual void SetStatus(const STRING& text) = 0;
     virtual void SetProgress(int percent) = 0;
@@ -36,6 +43,8 @@ public:
     // The user gave up after a failed extraction: Back and Cancel become
     // usable, Next stays disabled.
     virtual void Aborted() = 0;
+    // A message the user only acknowledges (that the copy was undone).
+    virtual void Tell(const STRING& caption, const STRING& text) = 0;
     // The windows the hook events 6 and 7 name; 0 where there are none.
     virtual intptr_t FrameWindow() = 0;
     virtual intptr_t ProgressWindow() = 0;
@@ -47,6 +56,7 @@ struct COPYJOB {
     STRING SourceDir;        // the setup folder; empty: the current directory
     STRING DestDir;
     STRING InstallMode;      // "0", "1" or "2", told to hook event 6
+    STRING PointerDir;       // where the next start looks for an unfinished copy (TEMP); empty: nowhere
 };
 
 // The archives in the order they are installed; only the first must exist.
@@ -56,7 +66,17 @@ extern const char* const CopyArchives[2];
 // two counts work, however large: no product overflows.
 int CopyPercent(unsigned long long done, unsigned long long total);
 
-// Runs the copy step on the calling thread. True when everything was
+// The file in pointerDir through which the next start of setup finds an
+// unfinished copy of the product of config (its IniKey, else its AppName).
+std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config);
+
+// What the user is told after an unfinished copy was undone: string 2908, or
+// 2910 naming the files that could not be put back.
+STRING RollbackMessage(UNZIPQUESTION& texts, STRINGARRAY& config, const std::vector<std::string>& failed);
+
+// Runs the copy step on the calling thread. Everything it changes is
+// journaled; when it does not complete, the changes are undone and the user
+// is told so. True when everything was
 // installed (the list then also goes to *installedFiles when given), false
 // when the user gave up on a member that would not extract.
 bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles = nullptr);

@@ -8,8 +8,10 @@
 // win32/registration.cpp.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "journal.h"
 #include "stringarray.h"
 #include "strings.h"
 
@@ -60,3 +62,13 @@ bool WriteUninstallEntry(const STRING& installedFiles);
 // Writes the shortcut page's values into the uninstall entry; false without
 // an IniKey. Win32 only.
 bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames);
+
+// The uninstall entries as the copy step's journal sees them: a key below
+// UninstallKeyBase, read (never created) before the entry is written, and
+// removed or put back exactly as it was by a rollback. Win32 only.
+class UNINSTALLENTRIES : public JOURNALREGISTRY {
+public:
+    bool ReadEntry(const std::string& key, JOURNALVALUES& values) override;
+    bool RemoveEntry(const std::string& key) override;
+    bool RestoreEntry(const std::string& key, const JOURNALVALUES& values) override;
+};

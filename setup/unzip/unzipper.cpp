@@ -75,6 +75,8 @@ UNZIPPER::UNZIPPER(const char* archivePath, const char* ask, const char* protect
 
 UNZIPPER::~UNZIPPER() = default;
 
+void UNZIPPER::SetChanges(zipfs::CHANGES* changes) { archive->SetChanges(changes); }
+
 int UNZIPPER::Count() const { return static_cast<int>(archive->Count()); }
 
 unsigned long long UNZIPPER::Total() const { return archive->TotalSize(); }

@@ -9,6 +9,9 @@
 #include <memory>
 
 class ZIPARCHIVE;
+namespace zipfs {
+class CHANGES;
+}
 
 // Language strings of the replace question: a format with one "%s" (the file's
 // description) and the message box caption.
@@ -69,6 +72,9 @@ public:
     // extraction was attempted and 0 when the lists kept the existing file.
     int Extract(const char* name, const char* destination, int* ran = nullptr);
     const STRING& LastError() const { return lastError; }
+
+    // Who hears of every folder and file Extract makes or replaces.
+    void SetChanges(zipfs::CHANGES* changes);
 
     const STRING& ArchiveName() const { return archiveName; }
     const STRING& AskList() const { return askList; }

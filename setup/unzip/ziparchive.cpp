@@ -591,7 +591,7 @@ bool ZIPARCHIVE::MakeFolders(const std::string& folder)
     while (current.size() > 1 && IsSeparator(current.back()))
         current.pop_back();
     std::vector<size_t> missing;   // lengths of the prefixes still to create, deepest first
-    while (!current.empty() && !madeFolders.count(current) && !zipfs::MakeDirectory(current)) {
+    while (!current.empty() && !madeFolders.count(current) && !zipfs::MakeDirectory(current, changes)) {
         missing.push_back(current.size());
         size_t cut = current.find_last_of("/\\");
         if (cut == std::string::npos || cut == 0)
@@ -604,7 +604,7 @@ bool ZIPARCHIVE::MakeFolders(const std::string& folder)
         madeFolders.insert(current);
     for (size_t i = missing.size(); i-- > 0;) {
         std::string level = folder.substr(0, missing[i]);
-        if (!zipfs::MakeDirectory(level))
+        if (!zipfs::MakeDirectory(level, changes))
             return false;
         madeFolders.insert(level);
     }
@@ -638,7 +638,8 @@ void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& fold
     AHEAD* a = ahead.get();
     uint64_t end = dataEnd;
     zipfs::STAMP stamp = StampOf(*m);   // here: the C library's local time is not for two threads
-    a->helper.Start([a, m, end, path, stamp] {
+    zipfs::CHANGES* watcher = changes;   // only its temporary folder is read on the helper
+    a->helper.Start([a, m, end, path, stamp, watcher] {
         uint64_t offset = 0;
         a->crc = 0;
         a->error = LocateData(a->reader, *m, end, offset, a->detail);
@@ -649,7 +650,7 @@ void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& fold
             a->detail = "inflate cannot start";
             return;
         }
-        if (!a->out.Create(path, stamp)) {
+        if (!a->out.Create(path, stamp, watcher)) {
             a->error = ZIPERROR_WRITE;
             a->detail = "cannot create " + path + ", error " + Number(a->out.Error());
             return;
@@ -692,7 +693,7 @@ ZIPERROR ZIPARCHIVE::WriteFile(const ZIPMEMBER& m, const std::string& path)
     if (!MakeFolders(FolderOf(path)))
         return Fail(ZIPERROR_WRITE, "cannot create the folder " + FolderOf(path));
     zipfs::OUTPUT out;
-    if (!out.Create(path, StampOf(m)))
+    if (!out.Create(path, StampOf(m), changes))
         return Fail(ZIPERROR_WRITE, "cannot create " + path + ", error " + Number(out.Error()));
 
     uint32_t crc = 0;

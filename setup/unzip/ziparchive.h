@@ -77,6 +77,9 @@ public:
     // appears under its name only when its size and CRC-32 checked out.
     ZIPERROR Extract(size_t index, const std::string& folder);
 
+    // Who hears of every folder and file Extract makes or replaces; null: nobody.
+    void SetChanges(zipfs::CHANGES* watcher) { changes = watcher; }
+
     // Words about the last failure of Open or Extract, for a log line.
     const std::string& LastError() const { return detail; }
 
@@ -108,5 +111,6 @@ private:
     std::vector<uint8_t> output;
     std::unique_ptr<HELPER> writer;   // checks and writes the chunks of a large member
     std::unique_ptr<AHEAD> ahead;
+    zipfs::CHANGES* changes = nullptr;
     std::string detail;
 };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zipfs {
 
@@ -16,6 +17,22 @@ constexpr char kSeparator = '/';
 #endif
 
 constexpr int64_t kNoTime = INT64_MIN;
+
+// Told of every change the kit makes in the file system, so that the changes
+// can be undone (the installer's journal). Called on the extracting thread.
+class CHANGES {
+public:
+    virtual ~CHANGES() = default;
+    // A folder on the same volume for temporary files; empty: beside the target.
+    virtual const std::string& TempFolder() const = 0;
+    virtual void FolderMade(const std::string& path) = 0;
+    virtual void FileMade(const std::string& path) = 0;
+    // path exists and a new file is to take its name. MOVED: the old file is
+    // out of the way now; OURS: it is a file of this run, replace it; REFUSED:
+    // leave it, the write fails.
+    enum ASIDE { MOVED, OURS, REFUSED };
+    virtual ASIDE MoveAside(const std::string& path) = 0;
+};
 
 // An archive opened for reading at any offset.
 class INPUT {
@@ -55,7 +72,9 @@ public:
     OUTPUT& operator=(const OUTPUT&) = delete;
 
     // stamp: the time and attributes the file gets (the permission bits at once).
-    bool Create(const std::string& finalPath, const STAMP& stamp);
+    // With changes, the file is written in its temporary folder and an existing
+    // file of the final name is moved aside through it instead of replaced.
+    bool Create(const std::string& finalPath, const STAMP& stamp, CHANGES* changes = nullptr);
     bool Write(const void* data, size_t n);
     bool Commit();   // time and attributes, then the rename
     void Discard();
@@ -67,12 +86,25 @@ private:
     std::string temp;
     std::string target;
     STAMP stamp;
+    CHANGES* changes = nullptr;
     int error = 0;
 };
 
-// Creates one directory whose parent exists; true when it is a directory afterwards.
-bool MakeDirectory(const std::string& path);
+// Creates one directory whose parent exists; true when it is a directory
+// afterwards. changes hears of it when it was made here.
+bool MakeDirectory(const std::string& path, CHANGES* changes = nullptr);
 bool IsDirectory(const std::string& path);
 bool Exists(const std::string& path);
+
+// Gives a file or folder a new name on the same volume; fails when to exists.
+bool Rename(const std::string& from, const std::string& to);
+// Deletes a file, read-only or not.
+bool RemoveFile(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
+// The names of the files (not folders) in a folder.
+std::vector<std::string> FilesIn(const std::string& folder);
+// The system's error code of the last failed call above (errno or GetLastError).
+int LastError();
 
 } // namespace zipfs

@@ -21,6 +21,8 @@ namespace {
 
 enum { IDC_COPY_STATUS = 201, IDC_COPY_BAR = 901 };
 
+
+
 // The worker record: the windows the worker may change, and what it copies.
 // Made on the user-interface thread before the worker starts.
 class COPYPAGEHOST : public COPYHOST {
@@ -34,6 +36,7 @@ public:
         Job.SourceDir = "";
         Job.DestDir = DestDir;
         Job.InstallMode = InstallMode;
+        Job.PointerDir = RollbackPointerFolder();
     }
 
     STRING Text(int id) override { return LanguageString(id); }
@@ -65,6 +68,15 @@ public:
         back.Enable(true);
         cancel.Enable(true);
     }
+    // Owned by no window, like the retry question before it.
+    void Tell(const STRING& caption, const STRING& text) override { OSYS::MessageInfo(nullptr, caption, text); }
+
+    bool ReadEntry(const std::string& key, JOURNALVALUES& values) override { return entries.ReadEntry(key, values); }
+    bool RemoveEntry(const std::string& key) override { return entries.RemoveEntry(key); }
+    bool RestoreEntry(const std::string& key, const JOURNALVALUES& values) override
+    {
+        return entries.RestoreEntry(key, values);
+    }
 
     intptr_t FrameWindow() override { return reinterpret_cast<intptr_t>(frame.hWnd); }
     intptr_t ProgressWindow() override { return reinterpret_cast<intptr_t>(bar->hWnd); }
@@ -76,6 +88,7 @@ private:
     CONTROL status, back, next, cancel;
     PROGRESSBAR* bar;
     MESSAGEBOXQUESTION question;
+    UNINSTALLENTRIES entries;
 };
 
 unsigned long CopyWorker(void* arg)
@@ -133,4 +146,27 @@ int CopyPage(SETUPDIALOG* frame, DATADIALOG* page)
     bar.Destroy();
     LogLine("CopyPage result %d\n", result);
     return result;
+}
+
+STRING RollbackPointerFolder()
+{
+    char path[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof path, path);
+    return length > 0 && length < sizeof path ? STRING(path) : STRING("");
+}
+
+void RecoverUnfinishedCopy(bool silent)
+{
+    std::string pointer = RollbackPointer(RollbackPointerFolder(), SetupConfig);
+    UNINSTALLENTRIES entries;
+    std::vector<std::string> failed;
+    const STRING& key = SetupConfig.Value("IniKey");
+    if (pointer.empty() || !JOURNAL::Recover(pointer, key.NotNull() ? static_cast<const char*>(key) : "", &entries, failed))
+        return;
+    MESSAGEBOXQUESTION texts(APP::ResourceModule());
+    STRING text = RollbackMessage(texts, SetupConfig, failed);
+    if (silent)
+        LogLine("RunInstaller %s\n", static_cast<const char*>(text));
+    else
+        OSYS::MessageInfo(nullptr, LanguageString(COPY_STRING_CAPTION), text);
 }

@@ -12,6 +12,7 @@
 #include "main.h"
 #include "osys.h"
 #include "osysfile.h"
+#include "registration.h"
 #include "registry.h"
 #include "setuplock.h"
 #include "silent.h"
@@ -33,15 +34,20 @@ const SETUPSTEP InstallSteps[] = {
 const int LastInstallStep = 7;
 
 // UninstallPath of a previous installation, when it still names a folder.
-STRING PreviousInstallation(REGISTRY& key)
+// Read without creating the key: a first installation that does not finish
+// leaves no entry behind.
+STRING PreviousInstallation()
 {
-    char buffer[513];
-    unsigned long count = 512;
-    if (!key.Read("UninstallPath", buffer, &count))
+    JOURNALVALUES values;
+    if (!HasUninstallKey(SetupConfig) || !UNINSTALLENTRIES().ReadEntry(static_cast<const char*>(SetupConfig.Value("IniKey")), values))
         return STRING();
-    buffer[count < 512 ? count : 512] = '\0';
-    STRING path(buffer);
-    return FILENAME(path).IsDirectory() ? path : STRING();
+    for (const JOURNALVALUE& value : values) {
+        if (_stricmp(value.Name.c_str(), "UninstallPath") != 0 || (value.Type != REG_SZ && value.Type != REG_EXPAND_SZ))
+            continue;
+        STRING path(value.Data.substr(0, value.Data.find('\0')).c_str());
+        return FILENAME(path).IsDirectory() ? path : STRING();
+    }
+    return STRING();
 }
 
 void CallStartHooks()
@@ -116,11 +122,10 @@ int RunInstaller()
     ProductTitle = ConfigDefault(SetupConfig, "AppName", "") || " " || SetupConfig.Value("AppVersion");
     ConfigDefault(SetupConfig, "Advertise", "");
 
-    REGISTRY uninstallKey(SetupConfig.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
-    DestDir = ChooseDestination(PreviousInstallation(uninstallKey), DirArgument(),
+    RecoverUnfinishedCopy(silent);
+    DestDir = ChooseDestination(PreviousInstallation(), DirArgument(),
                                 InstallPathDestination(SetupConfig.Value("InstallPath"),
                                                        GetWin32SystemPath(SYSPATH_PROGRAMFILES)));
-    uninstallKey.Close();
     LogLine("RunInstaller %s, destination %s\n", static_cast<const char*>(ProductTitle),
             static_cast<const char*>(DestDir));
     if (silent)

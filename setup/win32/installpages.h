@@ -11,6 +11,11 @@ int WelcomePage(SETUPDIALOG* frame, DATADIALOG* page);       // step 1, dialog 2
 int LicencePage(SETUPDIALOG* frame, DATADIALOG* page);       // step 2, dialog 2003
 int DestinationPage(SETUPDIALOG* frame, DATADIALOG* page);   // step 3, dialog 2002
 int CopyPage(SETUPDIALOG* frame, DATADIALOG* page);          // step 4, dialog 2004
+// At the start of the installer: undoes a copy of this product that a setup
+// killed half way left unfinished, and tells the user (silent: the log only).
+void RecoverUnfinishedCopy(bool silent);
+// The folder where the copy step leaves the pointer to its journal (TEMP).
+STRING RollbackPointerFolder();
 int ShortcutPage(SETUPDIALOG* frame, DATADIALOG* page);      // step 5, dialog 2005
 int AdvertisePage(SETUPDIALOG* frame, DATADIALOG* page);     // step 6, dialog 2006
 int FinishPage(SETUPDIALOG* frame, DATADIALOG* page);        // step 7, dialog 2009

@@ -59,3 +59,66 @@ bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNam
 {
     return WriteEntryValues("WriteShortcutValues", ShortcutValues(programGroupDir, startmenuNames, desktopNames));
 }
+
+// Every value of the key, whatever its type and size.
+bool UNINSTALLENTRIES::ReadEntry(const std::string& key, JOURNALVALUES& values)
+{
+    values.clear();
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (UninstallKeyBase + key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    DWORD count = 0, longestName = 0, longestData = 0;
+    RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName, &longestData,
+                     nullptr, nullptr);
+    std::string name(longestName + 1, '\0'), data(longestData, '\0');
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+        if (RegEnumValueA(h, i, &name[0], &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size) !=
+            ERROR_SUCCESS)
+            continue;
+        JOURNALVALUE value;
+        value.Name.assign(name.data(), nameLength);
+        value.Type = type;
+        value.Data.assign(data.data(), size);
+        values.push_back(value);
+    }
+    RegCloseKey(h);
+    LogLine("UNINSTALLENTRIES::ReadEntry %s: %d values\n", key.c_str(), static_cast<int>(values.size()));
+    return true;
+}
+
+bool UNINSTALLENTRIES::RemoveEntry(const std::string& key)
+{
+    LONG rc = RegDeleteKeyA(HKEY_LOCAL_MACHINE, (UninstallKeyBase + key).c_str());
+    LogLine("UNINSTALLENTRIES::RemoveEntry %s: error %ld\n", key.c_str(), static_cast<long>(rc));
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
+// The key afterwards holds these values and no others.
+bool UNINSTALLENTRIES::RestoreEntry(const std::string& key, const JOURNALVALUES& values)
+{
+    HKEY h = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (UninstallKeyBase + key).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                        nullptr, &h, nullptr) != ERROR_SUCCESS) {
+        LogLine("UNINSTALLENTRIES::RestoreEntry %s cannot be opened\n", key.c_str());
+        return false;
+    }
+    JOURNALVALUES now;
+    ReadEntry(key, now);
+    bool ok = true;
+    for (const JOURNALVALUE& value : now) {
+        bool wanted = false;
+        for (const JOURNALVALUE& old : values)
+            wanted = wanted || _stricmp(old.Name.c_str(), value.Name.c_str()) == 0;
+        if (!wanted)
+            ok = RegDeleteValueA(h, value.Name.c_str()) == ERROR_SUCCESS && ok;
+    }
+    for (const JOURNALVALUE& value : values)
+        ok = RegSetValueExA(h, value.Name.c_str(), 0, value.Type, reinterpret_cast<const BYTE*>(value.Data.data()),
+                            static_cast<DWORD>(value.Data.size())) == ERROR_SUCCESS &&
+             ok;
+    RegCloseKey(h);
+    LogLine("UNINSTALLENTRIES::RestoreEntry %s: %d values, %s\n", key.c_str(), static_cast<int>(values.size()),
+            ok ? "done" : "failed");
+    return ok;
+}

@@ -42,8 +42,22 @@ public:
     void RegisterInstallation(const STRING& installedFiles) override { WriteUninstallEntry(installedFiles); }
     void Completed(bool /*goOn*/) override {}
     void Aborted() override {}
+    void Tell(const STRING& /*caption*/, const STRING& text) override
+    {
+        LogLine("SilentInstall %s\n", static_cast<const char*>(text));
+    }
     intptr_t FrameWindow() override { return 0; }
     intptr_t ProgressWindow() override { return 0; }
+
+    bool ReadEntry(const std::string& key, JOURNALVALUES& values) override { return entries.ReadEntry(key, values); }
+    bool RemoveEntry(const std::string& key) override { return entries.RemoveEntry(key); }
+    bool RestoreEntry(const std::string& key, const JOURNALVALUES& values) override
+    {
+        return entries.RestoreEntry(key, values);
+    }
+
+private:
+    UNINSTALLENTRIES entries;
 };
 
 // The wizard's page events, without windows: 4 before and 5 after each step.
@@ -84,6 +98,7 @@ int CopyStep()
     job.SourceDir = "";
     job.DestDir = DestDir;
     job.InstallMode = InstallMode;
+    job.PointerDir = RollbackPointerFolder();
     return CopyProductFiles(host, job) ? SETUPEXIT_OK : SETUPEXIT_FILES;
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <deque>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,8 @@ public:
         case COPY_STRING_CAPTION: return "Setup";
         case COPY_STRING_COPYING: return "Copying";
         case COPY_STRING_RETRY: return "$FILE failed; is $PROGRAM running?";
+        case COPY_STRING_UNDONE: return "$PROGRAM unchanged";
+        case COPY_STRING_NOTUNDONE: return "$PROGRAM: not put back:$FILES";
         case UNZIP_STRING_REPLACEQUESTION: return "Replace %s?";
         case UNZIP_STRING_REPLACECAPTION: return "Replace";
         default: return "?";
@@ -67,10 +70,34 @@ public:
     void RegisterInstallation(const STRING& files) override { calls.push_back("register " + std::string(files)); }
     void Completed(bool goOn) override { calls.push_back(goOn ? "completed, go on" : "completed"); }
     void Aborted() override { calls.push_back("aborted"); }
+    void Tell(const STRING& caption, const STRING& text) override
+    {
+        calls.push_back("tell " + std::string(caption) + ": " + std::string(text));
+    }
+    // The uninstall entries: a key per product, as the registry would keep them.
+    bool ReadEntry(const std::string& key, JOURNALVALUES& values) override
+    {
+        auto it = entries.find(key);
+        if (it == entries.end())
+            return false;
+        values = it->second;
+        return true;
+    }
+    bool RemoveEntry(const std::string& key) override
+    {
+        entries.erase(key);
+        return true;
+    }
+    bool RestoreEntry(const std::string& key, const JOURNALVALUES& values) override
+    {
+        entries[key] = values;
+        return true;
+    }
     intptr_t FrameWindow() override { return 11; }
     intptr_t ProgressWindow() override { return 22; }
 
     std::vector<std::string> calls;
+    std::map<std::string, JOURNALVALUES> entries;
     std::deque<bool> retries;
     std::function<void()> beforeRetry;
     bool replace = false;
@@ -123,6 +150,7 @@ protected:
         source = root / "setup";
         dest = root / "dest";
         fs::create_directories(source);
+        fs::create_directories(root / "temp");
         config = STRINGARRAY();
         config.Value("AppName") = "Tool";
         config.Value("IniKey") = "ToolKey";
@@ -142,7 +170,7 @@ protected:
     }
     bool Run(STRING* list = nullptr)
     {
-        COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "2"};
+        COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "2", (root / "temp").string().c_str()};
         return CopyProductFiles(host, job, list);
     }
     std::string Dest(const char* name) { return Read(dest / name); }
@@ -220,7 +248,8 @@ TEST_F(CopyFilesTest, RetryUntilTheMemberExtracts)
 }
 
 // The user says No to the retry question: the step ends without an uninstall
-// entry, the end events or Next; what came before the member stays.
+// entry, the end events or Next; what came before the member is undone, and
+// the destination it made goes too.
 TEST_F(CopyFilesTest, NoToTheRetryQuestionAbortsTheCopy)
 {
     struct CASE {
@@ -242,13 +271,13 @@ TEST_F(CopyFilesTest, NoToTheRetryQuestionAbortsTheCopy)
         host.retries = {true};   // Yes once, then No
         EXPECT_FALSE(Run());
 
-        EXPECT_EQ(Dest("first.txt"), "1");
-        EXPECT_FALSE(fs::exists(dest / "bad.txt"));
-        EXPECT_FALSE(fs::exists(dest / "last.txt"));
-        EXPECT_FALSE(fs::exists(dest / "custom.txt"));
+        EXPECT_FALSE(fs::exists(dest));
         EXPECT_FALSE(fs::exists(root / "outside.txt"));
         std::string question = std::string("retry Setup: ") + c.named + " failed; is Tool running?";
-        EXPECT_EQ(host.calls, (std::vector<std::string>{"status Copying", "bar 16", question, question, "aborted"}));
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"status Copying", "bar 16", question, question,
+                                                        "tell Setup: Tool unchanged", "aborted"}));
+        EXPECT_TRUE(host.entries.empty());
+        EXPECT_TRUE(fs::is_empty(root / "temp"));
         EXPECT_EQ(hookCalls, (std::vector<std::string>{"N6 0 11 22 0 2"}));
         EXPECT_FALSE(config.Value("NoCopyComplete").NotNull());
     }

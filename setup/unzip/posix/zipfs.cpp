@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,16 +66,17 @@ long long INPUT::ReadAt(uint64_t offset, void* buffer, size_t n)
 
 OUTPUT::~OUTPUT() { Discard(); }
 
-bool OUTPUT::Create(const std::string& finalPath, const STAMP& fileStamp)
+bool OUTPUT::Create(const std::string& finalPath, const STAMP& fileStamp, CHANGES* watcher)
 {
     Discard();
     target = finalPath;
     stamp = fileStamp;
+    changes = watcher;
     // Permission bits as the archive has them (less the umask, as for any new
     // file), never set-id bits from outside. The descriptor writes even when
     // the mode is read-only.
     mode_t mode = stamp.unixMode ? (stamp.unixMode & 0777) : stamp.readOnly ? 0444 : 0666;
-    std::string folder = FolderOf(finalPath);
+    std::string folder = changes && !changes->TempFolder().empty() ? changes->TempFolder() : FolderOf(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[40];
         snprintf(name, sizeof name, "/.~unz%x.tmp", tempCounter.fetch_add(1) ^ processBits);
@@ -109,6 +111,25 @@ bool OUTPUT::Write(const void* data, size_t n)
     return true;
 }
 
+// Without replacing, as on Windows: only an existing file is asked about.
+static bool PutInPlace(const std::string& temp, const std::string& target, CHANGES* changes)
+{
+    if (!changes)
+        return rename(temp.c_str(), target.c_str()) == 0;
+    if (Rename(temp, target)) {
+        changes->FileMade(target);
+        return true;
+    }
+    int failure = errno;
+    if (failure != EEXIST)
+        return false;
+    switch (changes->MoveAside(target)) {
+    case CHANGES::MOVED: return Rename(temp, target);
+    case CHANGES::OURS: return rename(temp.c_str(), target.c_str()) == 0;
+    default: errno = failure; return false;
+    }
+}
+
 bool OUTPUT::Commit()
 {
     int fd = static_cast<int>(handle);
@@ -119,7 +140,7 @@ bool OUTPUT::Commit()
         futimens(fd, times);   // a file without its time is still a good file
     }
     handle = -1;
-    if (close(fd) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
+    if (close(fd) != 0 || !PutInPlace(temp, target, changes)) {
         error = errno;
         unlink(temp.c_str());
         temp.clear();
@@ -141,10 +162,13 @@ void OUTPUT::Discard()
     }
 }
 
-bool MakeDirectory(const std::string& path)
+bool MakeDirectory(const std::string& path, CHANGES* changes)
 {
-    if (mkdir(path.c_str(), 0777) == 0)
+    if (mkdir(path.c_str(), 0777) == 0) {
+        if (changes)
+            changes->FolderMade(path);
         return true;
+    }
     return errno == EEXIST && IsDirectory(path);
 }
 
@@ -155,5 +179,41 @@ bool IsDirectory(const std::string& path)
 }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool Rename(const std::string& from, const std::string& to)
+{
+    // renameat2 refuses to replace in one call; where the file system cannot
+    // do that, a hard link does the same in two.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (struct dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        struct stat st;
+        if (name != "." && name != ".." && lstat((folder + "/" + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+int LastError() { return errno; }
 
 } // namespace zipfs

@@ -79,12 +79,13 @@ long long INPUT::ReadAt(uint64_t offset, void* buffer, size_t n)
 
 OUTPUT::~OUTPUT() { Discard(); }
 
-bool OUTPUT::Create(const std::string& finalPath, const STAMP& fileStamp)
+bool OUTPUT::Create(const std::string& finalPath, const STAMP& fileStamp, CHANGES* watcher)
 {
     Discard();
     target = finalPath;
     stamp = fileStamp;
-    std::string folder = FolderOf(finalPath);
+    changes = watcher;
+    std::string folder = changes && !changes->TempFolder().empty() ? changes->TempFolder() : FolderOf(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[40];
         snprintf(name, sizeof name, "\\~unz%x.tmp",
@@ -136,6 +137,26 @@ static bool ReplaceWith(const std::string& temp, const std::string& target)
     return MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// Without replacing: a new name costs no more than before, and only an
+// existing file is asked about, then moved aside by one rename.
+static bool PutInPlace(const std::string& temp, const std::string& target, CHANGES* changes)
+{
+    if (!changes)
+        return ReplaceWith(temp, target);
+    if (MoveFileExA(temp.c_str(), target.c_str(), 0)) {
+        changes->FileMade(target);
+        return true;
+    }
+    DWORD failure = GetLastError();
+    if (failure != ERROR_ALREADY_EXISTS && failure != ERROR_FILE_EXISTS)
+        return false;
+    switch (changes->MoveAside(target)) {
+    case CHANGES::MOVED: return MoveFileExA(temp.c_str(), target.c_str(), 0) != 0;
+    case CHANGES::OURS: return ReplaceWith(temp, target);
+    default: SetLastError(failure); return false;
+    }
+}
+
 bool OUTPUT::Commit()
 {
     HANDLE h = AsHandle(handle);
@@ -144,7 +165,7 @@ bool OUTPUT::Commit()
         SetFileTime(h, nullptr, &ft, &ft);   // a file without its time is still a good file
     }
     handle = -1;
-    bool ok = CloseHandle(h) && ReplaceWith(temp, target);
+    bool ok = CloseHandle(h) && PutInPlace(temp, target, changes);
     if (!ok) {
         error = static_cast<int>(GetLastError());
         DeleteFileA(temp.c_str());
@@ -172,10 +193,13 @@ void OUTPUT::Discard()
     }
 }
 
-bool MakeDirectory(const std::string& path)
+bool MakeDirectory(const std::string& path, CHANGES* changes)
 {
-    if (CreateDirectoryA(path.c_str(), nullptr))
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+        if (changes)
+            changes->FolderMade(path);
         return true;
+    }
     return IsDirectory(path);
 }
 
@@ -186,5 +210,44 @@ bool IsDirectory(const std::string& path)
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool Rename(const std::string& from, const std::string& to) { return MoveFileExA(from.c_str(), to.c_str(), 0) != 0; }
+
+bool RemoveFile(const std::string& path)
+{
+    if (DeleteFileA(path.c_str()))
+        return true;
+    DWORD failure = GetLastError();
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (failure == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (DeleteFileA(path.c_str()))
+            return true;
+        failure = GetLastError();
+        SetFileAttributesA(path.c_str(), attributes);   // still there: as it was
+    }
+    SetLastError(failure);
+    return false;
+}
+
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+int LastError() { return static_cast<int>(GetLastError()); }
 
 } // namespace zipfs
