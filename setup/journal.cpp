@@ -361,6 +361,9 @@ zipfs::CHANGES::ASIDE JOURNAL::MoveAside(const std::string& path)
     }
     if (touched.count(name))
         return OURS;
+    // The journal's own files are not for an archive to replace.
+    if (SameText(name.substr(0, name.find('/')), kFolderName))
+        return REFUSED;
     // A folder of that name is no file to replace: the write fails as it would without a journal.
     if (zipfs::IsDirectory(path))
         return REFUSED;

@@ -63,6 +63,11 @@ bool WriteUninstallEntry(const STRING& installedFiles);
 // an IniKey. Win32 only.
 bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames);
 
+// A value of the product's uninstall entry (SetupConfig's IniKey), read
+// without creating the key; null when the key or the value is not there.
+// Win32 only.
+STRING UninstallEntryValue(const char* name);
+
 // The uninstall entries as the copy step's journal sees them: a key below
 // UninstallKeyBase, read (never created) before the entry is written, and
 // removed or put back exactly as it was by a rollback. Win32 only.

@@ -38,16 +38,8 @@ const int LastInstallStep = 7;
 // leaves no entry behind.
 STRING PreviousInstallation()
 {
-    JOURNALVALUES values;
-    if (!HasUninstallKey(SetupConfig) || !UNINSTALLENTRIES().ReadEntry(static_cast<const char*>(SetupConfig.Value("IniKey")), values))
-        return STRING();
-    for (const JOURNALVALUE& value : values) {
-        if (_stricmp(value.Name.c_str(), "UninstallPath") != 0 || (value.Type != REG_SZ && value.Type != REG_EXPAND_SZ))
-            continue;
-        STRING path(value.Data.substr(0, value.Data.find('\0')).c_str());
-        return FILENAME(path).IsDirectory() ? path : STRING();
-    }
-    return STRING();
+    STRING path = UninstallEntryValue("UninstallPath");
+    return path.NotNull() && FILENAME(path).IsDirectory() ? path : STRING();
 }
 
 void CallStartHooks()

@@ -5,6 +5,7 @@
 #include "install.h"
 #include "installres.h"
 #include "osys.h"
+#include "registration.h"
 #include "registry.h"
 #include "torvo.h"
 #include "winmisc.h"
@@ -13,15 +14,6 @@
 namespace {
 
 HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(APP::ProgramModule()); }
-
-// A registry value, or null when it is not there (an empty value is a value).
-STRING ReadValueOrNull(REGISTRY& key, const char* name)
-{
-    unsigned long size = 0;
-    if (!key.Read(name, nullptr, &size))
-        return STRING();
-    return key.Read(name);
-}
 
 void ShowHeaderIcon(SETUPDIALOG* frame, const STRING& idIcon)
 {
@@ -83,11 +75,11 @@ void EnableItem(DATADIALOG* page, int id, bool on) { EnableWindow(GetDlgItem(pag
 
 INSTALLCHOICE ChooseInstallModeFromEntry()
 {
-    REGISTRY key(SetupConfig.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
-    bool installed = ReadValueOrNull(key, "UninstallPath").NotNull();
-    INSTALLCHOICE choice = ChooseInstallMode(installed, ReadValueOrNull(key, "DisplayVersion"),
+    // Read without creating the key: a first installation leaves none behind
+    // unless it completes.
+    bool installed = UninstallEntryValue("UninstallPath").NotNull();
+    INSTALLCHOICE choice = ChooseInstallMode(installed, UninstallEntryValue("DisplayVersion"),
                                              SetupConfig.Value("AppVersion"));
-    key.Close();
     if (choice.Mode.Length() > 0)
         InstallMode = choice.Mode;
     LogLine("WelcomePage installed %d, mode %s\n", installed ? 1 : 0, static_cast<const char*>(InstallMode));

@@ -122,3 +122,22 @@ bool UNINSTALLENTRIES::RestoreEntry(const std::string& key, const JOURNALVALUES&
             ok ? "done" : "failed");
     return ok;
 }
+
+STRING UninstallEntryValue(const char* name)
+{
+    JOURNALVALUES values;
+    if (!HasUninstallKey(SetupConfig) ||
+        !UNINSTALLENTRIES().ReadEntry(static_cast<const char*>(SetupConfig.Value("IniKey")), values))
+        return STRING();
+    for (const JOURNALVALUE& value : values) {
+        if (_stricmp(value.Name.c_str(), name) != 0)
+            continue;
+        size_t length = value.Data.size();
+        if (value.Type == REG_SZ || value.Type == REG_EXPAND_SZ)
+            length = strnlen(value.Data.data(), length);
+        STRING text;
+        text.Make(static_cast<int>(length), value.Data.data());
+        return text;
+    }
+    return STRING();
+}

@@ -300,6 +300,47 @@ TEST_F(CopyFilesTest, ProtectedAndAskedFilesAreKeptButListed)
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "ask Replace: Replace your options?"), host.calls.end());
 }
 
+// A copy undone over an earlier installation: replaced files come back, new
+// ones go, and files the lists kept (protected, or No to the replace
+// question) are never touched; the earlier uninstall entry is as it was.
+TEST_F(CopyFilesTest, UndoneCopyLeavesKeptFilesAlone)
+{
+    Archive("setup.fil", {{"user.ini", "shipped"}, {"options.cfg", "shipped"}, {"readme.txt", "new readme"},
+                          {"new/file.txt", "new"}, {"bad.bin", "evil", true, true}});
+    fs::create_directories(dest);
+    Write(dest / "user.ini", "mine");
+    Write(dest / "options.cfg", "mine too");
+    Write(dest / "readme.txt", "old readme");
+    config.Value("ProtectedFiles") = "user.ini";
+    config.Value("AskOverwrite") = "options.cfg";
+    host.entries["ToolKey"] = {{"UninstallFiles", 1, "|readme.txt"}};
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Dest("user.ini"), "mine");
+    EXPECT_EQ(Dest("options.cfg"), "mine too");
+    EXPECT_EQ(Dest("readme.txt"), "old readme");
+    EXPECT_FALSE(fs::exists(dest / "new"));
+    EXPECT_FALSE(fs::exists(dest / "~setup-rollback"));
+    EXPECT_EQ(host.entries["ToolKey"].at(0).Data, "|readme.txt");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
+}
+
+// A completed copy keeps everything: nothing of the journal is left, the
+// entry is the new one, and the next start has nothing to undo.
+TEST_F(CopyFilesTest, CompletedCopyLeavesNoJournal)
+{
+    Archive("setup.fil", {{"readme.txt", "new readme"}, {"new/file.txt", "new"}});
+    fs::create_directories(dest);
+    Write(dest / "readme.txt", "old readme");
+    host.entries["ToolKey"] = {{"UninstallFiles", 1, "|readme.txt"}};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Dest("readme.txt"), "new readme");
+    EXPECT_FALSE(fs::exists(dest / "~setup-rollback"));
+    EXPECT_TRUE(fs::is_empty(root / "temp"));
+    std::vector<std::string> failed;
+    EXPECT_FALSE(JOURNAL::Recover(RollbackPointer((root / "temp").string().c_str(), config), "ToolKey", &host, failed));
+    EXPECT_EQ(Dest("readme.txt"), "new readme");
+}
+
 TEST_F(CopyFilesTest, CopyToDestNeverLeavesTheDestination)
 {
     Archive("setup.fil", {{"a.txt", "a"}});

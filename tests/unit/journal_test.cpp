@@ -30,6 +30,16 @@ std::string Read(const fs::path& p)
 
 void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
+// remove_all, read-only files included (Windows refuses to delete those).
+void RemoveAll(const fs::path& root)
+{
+    std::error_code ec;
+    if (fs::exists(root, ec))
+        for (const auto& item : fs::recursive_directory_iterator(root, ec))
+            fs::permissions(item.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+}
+
 // Everything of a folder a rollback must give back: names, bytes, times and
 // the read-only bit.
 std::map<std::string, std::string> Snapshot(const fs::path& root)
@@ -89,16 +99,12 @@ public:
         static int counter = 0;
         base = fs::temp_directory_path() / ("journal_test_" + std::to_string(counter++) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base);
+        RemoveAll(base);
         fs::create_directories(base / "temp");
         dest = base / "programs" / "Tool";
         pointer = (base / "temp" / "setup-Tool.rollback").string();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(base, ec);
-    }
+    void TearDown() override { RemoveAll(base); }
 
     // A product installed before: two files (one read-only, both with an
     // old time), a folder, an uninstall entry with a string and a number.
@@ -193,7 +199,7 @@ TEST_F(JournalTest, ChangesAreUndoneOrKept)
     for (bool keep : {false, true}) {
         for (const CASE& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (keep ? ", kept" : ", undone"));
-            fs::remove_all(base / "programs");
+            RemoveAll(base / "programs");
             registry.keys.clear();
             if (c.previous)
                 PreviousInstallation();
@@ -300,7 +306,7 @@ TEST_F(JournalTest, AForeignOrDamagedJournalIsNotObeyed)
                              "entry 4f74686572 0", "root 99", "delete everything"};
     for (const char* record : records) {
         SCOPED_TRACE(record);
-        fs::remove_all(base / "programs");
+        RemoveAll(base / "programs");
         fs::create_directories(dest / "~setup-rollback");
         Write(base / "programs" / "outside.txt", "keep");
         std::string line = record;

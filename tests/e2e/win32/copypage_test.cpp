@@ -216,9 +216,9 @@ TEST_F(CopyPageTest, NoCopyCompleteGoesOnByItself)
     CancelWizard();
 }
 
-// No to the retry question: Next stays disabled, Back and Cancel come back,
-// nothing is registered and the end events never come; Back leads to the
-// destination page.
+// No to the retry question: what was copied is undone, Next stays disabled,
+// Back and Cancel come back, nothing is registered and the end events never
+// come; Back leads to the destination page.
 TEST_F(CopyPageTest, NoToTheRetryQuestionLeavesNextDisabled)
 {
     struct CASE {
@@ -244,10 +244,16 @@ TEST_F(CopyPageTest, NoToTheRetryQuestionLeavesNextDisabled)
             ASSERT_TRUE(ui::AnswerMessageBox(box, answer)) << ui::LastError();
             ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
         }
+        // What was copied before is undone, and the user is told so.
+        HWND told = ui::WaitForMessageBox(folder.Window("Torvo Setup"), 15000);
+        ASSERT_TRUE(told) << ui::LastError();
+        EXPECT_NE(ui::MessageBoxText(told).find("Everything it had changed has been undone"), std::string::npos)
+            << ui::MessageBoxText(told);
+        ASSERT_TRUE(ui::AnswerMessageBox(told, "ok")) << ui::LastError();
         ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
         EXPECT_TRUE(ui::IsEnabled(Item(BACK)));
         EXPECT_FALSE(ui::IsEnabled(Item(NEXT)));
-        EXPECT_EQ(Dest("first.txt"), "1");
+        EXPECT_FALSE(e2e::FileExists(dest + "\\first.txt"));
         EXPECT_FALSE(e2e::FileExists(dest + "\\data\\bad.bin"));
         EXPECT_FALSE(e2e::FileExists(dest + "\\last.txt"));
         EXPECT_FALSE(e2e::FileExists(folder.Path("escaped.txt")));

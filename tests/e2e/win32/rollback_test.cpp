@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,65 @@ void SetTime(const std::string& path, int daysAgo)
     SetFileTime(h, &ft, &ft, &ft);
     CloseHandle(h);
 }
+
+// The Linux path of a Windows path, from Wine's own export.
+std::string UnixPath(const std::string& path)
+{
+    using UNIXNAME = char*(CDECL*)(LPCWSTR);
+    auto toUnix = reinterpret_cast<UNIXNAME>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        return std::string();
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    char* unix = toUnix(wide);
+    std::string result = unix ? unix : "";
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// Runs a shell script on the Linux side (Wine starts Linux programs through
+// "start /unix", without waiting for them) and waits for its end, which it
+// marks with a file of its own.
+bool RunShell(const std::string& script)
+{
+    std::string name = "Z:\\tmp\\rollback_test_" + std::to_string(GetCurrentProcessId());
+    std::string file = name + ".sh", done = name + ".done";
+    DeleteFileA(done.c_str());
+    e2e::SetupFolder::WriteFileAt(file, script + "\ntouch '" + UnixPath(done) + "'\n");
+    ui::Process shell;
+    DWORD code = 1;
+    bool ok = shell.Start("cmd.exe /c start /unix /bin/sh " + UnixPath(file)) && shell.Wait(&code, 30000) &&
+              ui::WaitFor([&] { return e2e::FileExists(done); }, "the shell script", 30000);
+    DeleteFileA(file.c_str());
+    DeleteFileA(done.c_str());
+    return ok;
+}
+
+// A small tmpfs (the tests run as root) mapped as drive R: of the prefix, so
+// that a disk really fills up; unmounted when the object goes.
+class FULLDISK {
+public:
+    explicit FULLDISK(const char* size)
+    {
+        std::string prefix = UnixPath("C:\\");   // .../dosdevices/c:/
+        prefix = prefix.substr(0, prefix.rfind("/dosdevices/"));
+        mount = "/tmp/rollback_disk_" + std::to_string(GetCurrentProcessId());
+        link = prefix + "/dosdevices/r:";
+        RunShell("mkdir -p " + mount + " && mount -t tmpfs -o size=" + size + " tmpfs " + mount + " && ln -sfn " +
+                 mount + " '" + link + "'\n");
+    }
+    ~FULLDISK() { RunShell("rm -f '" + link + "'; umount " + mount + "; rmdir " + mount + "\n"); }
+    // Free bytes of drive R:, 0 when it is not there.
+    static ULONGLONG Free()
+    {
+        ULARGE_INTEGER free = {};
+        return GetDiskFreeSpaceExA("R:\\", &free, nullptr, nullptr) ? free.QuadPart : 0;
+    }
+
+private:
+    std::string mount, link;
+};
 
 class RollbackTest : public testing::Test {
 protected:
@@ -226,7 +286,9 @@ TEST_F(RollbackTest, AFailedUpdateLeavesThePreviousInstallation)
     ASSERT_TRUE(Page(DESTINATION));
     NewVersion(true);
     Press(NEXT);
-    ASSERT_TRUE(ui::WaitForText(Item(201), "All files have been copied. Click Next to continue.", 20000))
+    ASSERT_TRUE(Page(COPY));
+    ASSERT_TRUE(ui::WaitFor([&] { return ui::Text(Item(201)) == "All files have been copied. Click Next to continue."; },
+                            "the copy to complete", 20000))
         << ui::LastError();
     EXPECT_EQ(e2e::ReadFile(dest + "\\readme.txt"), "version 2 readme");
     EXPECT_EQ(e2e::ReadFile(dest + "\\user.ini"), "the user's settings");
@@ -246,6 +308,32 @@ TEST_F(RollbackTest, AFailedFirstInstallationLeavesNothing)
     EXPECT_EQ(EntrySnapshot(iniKey), "<no key>");
     CancelWizard();
     EXPECT_EQ(EntrySnapshot(iniKey), "<no key>");
+}
+
+// The destination's disk fills up half way: the retry question, then
+// everything undone, and the disk as empty as before.
+TEST_F(RollbackTest, AFullDiskIsUndone)
+{
+    FULLDISK disk("2m");
+    ULONGLONG free = FULLDISK::Free();
+    ASSERT_GT(free, 1500000u) << "no tmpfs as drive R:";
+    std::mt19937 random(20);
+    std::vector<zipwriter::MEMBER> members;
+    for (int i = 0; i < 4; ++i) {
+        std::string noise(700000, '\0');
+        for (char& c : noise)
+            c = static_cast<char>(random());
+        members.push_back({"part" + std::to_string(i) + "/noise.bin", noise});
+    }
+    ASSERT_TRUE(zipwriter::Write(folder.Path("setup.fil"), members));
+    folder.WriteConfig({{"AppName", "Tool"}, {"IniKey", iniKey}, {"InstallPath", "*R:\\Tool"}, {"NoFinalPopup", "1"}});
+
+    StartAndCopy();
+    GiveUp();
+    EXPECT_EQ(Snapshot("R:"), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(FULLDISK::Free(), free);
+    EXPECT_EQ(EntrySnapshot(iniKey), "<no key>");
+    CancelWizard();
 }
 
 // setup.exe killed while the copy waits for a question, half way through:
