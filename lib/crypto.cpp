@@ -5,22 +5,10 @@
 
 #include <cstring>
 
+#include "gcryptinit.h"
 #include "torvo.h"
 
 namespace {
-
-// libgcrypt must be initialised once per process before its first use; the
-// version check does that. Thread-safe through the function-local static.
-bool GcryptReady()
-{
-    static const bool ready = [] {
-        if (gcry_check_version(GCRYPT_VERSION) == nullptr)
-            return false;
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        return true;
-    }();
-    return ready;
-}
 
 gcry_cipher_hd_t OpenBlowfish(const char* key, int length)
 {
@@ -68,7 +56,7 @@ CRYPTO::CRYPTO(const char* key, int length) : EncryptHandle(nullptr), DecryptHan
     // refuse the longer key instead.
     if (len > CRYPTO_MAXKEY)
         len = CRYPTO_MAXKEY;
-    if (len == 0 || !GcryptReady()) {
+    if (len == 0 || !GcryptInit()) {
         LogLine("CRYPTO::CRYPTO no key\n");
         return;
     }

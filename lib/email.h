@@ -63,6 +63,12 @@ public:
     // for RESULTSIZE bytes.
     bool Send(char* result);
 
+    // Replaces Body by the encrypted envelope of it (email2.h) under key and,
+    // with an attachmentName, attaches the same envelope as that file. False,
+    // mail unchanged, when there is no key or the envelope does not decrypt
+    // back to the body.
+    bool EncryptBody(const char* key, const char* attachmentName);
+
 #ifdef _WIN32
     // The modal send dialog (template dialogId from the language library):
     // the user checks the addresses, edits the text and sends. Returns Sent.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "crypto.h"
+#include "email.h"
 #include "torvo.h"
 
 namespace {
@@ -149,5 +150,18 @@ bool OpenEnvelope(const char* text, int length, const char* key, STRING& body, S
     for (int fill = 0; fill < CRYPTO_BLOCK && n > 0 && bytes[n - 1] == ENVELOPE_FILL; ++fill)
         --n;
     body.Make(n, bytes.Buffer);
+    return true;
+}
+
+bool EMAIL::EncryptBody(const char* key, const char* attachmentName)
+{
+    STRING envelope;
+    if (!SealEnvelope(Body.Buffer, Body.Length(), key, envelope)) {
+        LogLine("EMAIL::EncryptBody no envelope: the body stays as it was\n");
+        return false;
+    }
+    Body = envelope;
+    if (attachmentName != nullptr)
+        AddAttachment("application/octet-stream", attachmentName, Body);
     return true;
 }
