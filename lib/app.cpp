@@ -143,7 +143,7 @@ int SplitWords(char* line, char** words, int maxWords, const char** rest)
 STRING ProgramDirectoryOf(const char* programPath)
 {
     STRING dir = FILENAME(programPath).DirectoryPart();
-    STRING marker = FILENAME(dir).DirectoryPart() || "\\" || SourceTreeMarker;
+    STRING marker = OSYS::JoinPath(FILENAME(dir).DirectoryPart(), SourceTreeMarker);
     if (OSYS::FileExists(marker))
         return WithoutBuildFolder(dir);
     return dir;

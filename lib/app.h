@@ -107,3 +107,9 @@ enum { EXIT_NOLANGUAGE = 99 };
 #endif
 
 } // namespace APP
+
+#ifdef _WIN32
+// String id of the resource module (the language library once loaded);
+// "<STR-ERR>" when it has no such string.
+STRING LanguageString(int id);
+#endif

@@ -27,20 +27,6 @@ int LastSeparator(const STRING& path)
     return -1;
 }
 
-// base + rest with exactly one separator between them.
-STRING JoinPath(const STRING& base, const STRING& rest)
-{
-    if (rest.Length() == 0)
-        return base;
-    bool baseEnds = base.Length() > 0 && IsSeparator(base[base.Length() - 1]);
-    bool restStarts = IsSeparator(rest[0]);
-    if (baseEnds && restStarts)
-        return base || rest.Mid(1);
-    if (!baseEnds && !restStarts && base.Length() > 0)
-        return base || "\\" || rest;
-    return base || rest;
-}
-
 // Paths compare ignoring case and the kind of separator.
 bool SamePathChar(char a, char b)
 {
@@ -99,6 +85,34 @@ STRING FILENAME::NamePart() const
 {
     int at = LastSeparator(Path);
     return at < 0 ? Path : Path.Mid(at + 1);
+}
+
+STRING OSYS::JoinPath(const char* folder, const char* name, char separator)
+{
+    STRING path(folder ? folder : "");
+    bool trimmed = false;
+    for (const char* p = name ? name : ""; *p;) {
+        const char* end = p;
+        while (*end && !IsSeparator(*end))
+            ++end;
+        int length = static_cast<int>(end - p);
+        if (length > 0 && !(length == 1 && *p == '.')) {
+            // Trailing separators of folder give way to the one added here;
+            // a folder of separators only (a root) keeps its first one.
+            if (!trimmed) {
+                int keep = path.Length();
+                while (keep > 1 && IsSeparator(path[keep - 1]))
+                    --keep;
+                path.SetLength(keep);
+                trimmed = true;
+            }
+            if (path.Length() > 0 && !IsSeparator(path[path.Length() - 1]))
+                path += separator;
+            path.Append(p, length);
+        }
+        p = *end ? end + 1 : end;
+    }
+    return path;
 }
 
 bool OSYS::FileExists(const char* path)
@@ -169,7 +183,7 @@ bool OSYS::CopyTree(const char* fromDir, const char* toDir, const char* pattern,
             ok = false;
             continue;
         }
-        STRING target = JoinPath(STRING(toDir), source.Mid(fl));
+        STRING target = JoinPath(toDir, source.Mid(fl));
         if (FILENAME(source).IsDirectory()) {
             MakeDirectories(target);
         } else if (!osysfileport::CopyOneFile(source, target, failIfExists)) {

@@ -54,6 +54,13 @@ enum : unsigned long { FILEATTR_READONLY = 0x1, FILEATTR_DIRECTORY = 0x10, FILEA
 
 namespace OSYS {
 
+// folder and name with one separator between them: name's own separators
+// become separator too, and its empty and "." parts are dropped, so
+// JoinPath("C:\\dest\\", "sub//./a.txt") is "C:\\dest\\sub\\a.txt". A null
+// or empty folder gives name's parts alone; an empty name gives folder as it
+// is. ".." is kept: callers that must stay inside folder check names first.
+STRING JoinPath(const char* folder, const char* name, char separator = '\\');
+
 bool FileExists(const char* path);
 STRING GetCurrentDir();
 // The directory that contains path: for a path without any directory the

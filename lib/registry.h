@@ -1,5 +1,5 @@
-// registry: the application's registry key, the current user's Run key,
-// message boxes and starting other programs. Win32 only (lib/win32/registry.cpp).
+// registry: the application's registry key and the current user's Run key.
+// Win32 only (lib/win32/registry.cpp).
 //
 // Registry failures are expected in the field: they come back as false or an
 // empty text, are logged with the platform's error code, and a key that cannot
@@ -49,22 +49,5 @@ namespace OSYS {
 // to command ("<self>" stands for this program's full path), or deletes it
 // when command is null. The Run key is not created.
 bool SetAutoRun(const char* valueName, const char* command);
-
-// Message boxes; owner is an HWND or null, a null caption is string 10001 of
-// the language library. Unattended answer of MessageYesNo: No.
-void MessageInfo(void* owner, const char* caption, const char* text);
-void MessageError(void* owner, const char* caption, const char* text);
-bool MessageYesNo(void* owner, const char* caption, const char* text);
-
-// The command line StartProgram builds: the program path in double quotes
-// (unless it already begins with one), then a blank and the arguments when
-// there are any. A leading "*" (hidden start) is not part of the path.
-STRING ProgramCommandLine(const char* programPath, const char* arguments);
-
-// Starts a program; a leading "*" on the path starts it with a hidden window.
-// With wait, returns only when the program has ended. True when the process
-// was created.
-bool StartProgram(const char* programPath, const char* arguments, const char* workingDirectory,
-                  const char* windowTitle, bool wait);
 
 } // namespace OSYS

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "osysfile.h"
+
 namespace {
 
 const int GERMAN = 7;
@@ -40,11 +42,8 @@ char* SelectionPath(const char* directory, int directoryLength, const char* name
 {
     STRING path;
     path.Make(directoryLength, directory);
-    if (name != nullptr) {
-        if (directoryLength == 0 || directory[directoryLength - 1] != '\\')
-            path += "\\";
-        path += name;
-    }
+    if (name != nullptr)
+        path = OSYS::JoinPath(path, name);
     STRING clean = WithoutFinalDot(path);
     return HeapCopy(clean, clean.Length());
 }

@@ -67,9 +67,10 @@ STRING SaveFileDialog(HWND owner, const char* title, const char* initialPath, co
 
 // Data-dialog button action: the shell's folder picker, starting at the folder
 // in the dialog's edit control editId and writing the chosen folder back there
-// (unchanged when cancelled). The title is the first "|" field of spec. Returns
-// spec unchanged.
-STRING BrowseForFolder(int editId, HWND dialog, STRING spec);
+// (unchanged when cancelled). titleFields is the push item's text: the
+// picker's title, then "|" and fields the picker does not use. Returns
+// titleFields unchanged.
+STRING BrowseForFolder(int editId, HWND dialog, STRING titleFields);
 
 // Data-dialog button action: opens the document or web address text with the
 // shell ("open" verb, working directory the current one). Returns text unchanged.

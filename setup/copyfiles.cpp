@@ -8,6 +8,7 @@
 
 #include "install.h"
 #include "main.h"
+#include "osysfile.h"
 #include "torvo.h"
 #include "ziparchive.h"
 #include "zipfs.h"
@@ -18,15 +19,10 @@ namespace {
 
 const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
-// folder + separator + name; name's own separators become the platform's.
-std::string JoinPath(const STRING& folder, const STRING& name)
+// folder + separator + name in the form the ZIP kit's file calls take.
+std::string KitPath(const STRING& folder, const STRING& name)
 {
-    std::string path(Text(folder));
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += zipfs::kSeparator;
-    for (const char* p = Text(name); *p; ++p)
-        path += (*p == '\\' || *p == '/') ? zipfs::kSeparator : *p;
-    return path;
+    return std::string(OSYS::JoinPath(folder, name, zipfs::kSeparator));
 }
 
 // The retry question for a member. The name goes in last, so text in it is
@@ -112,7 +108,7 @@ void CopyListedFiles(const COPYJOB& job, STRING& list, zipfs::CHANGES* changes)
             LogLine("CopyProductFiles CopyToDest %s leads outside the destination: skipped\n", Text(element));
             return true;
         }
-        bool ok = CopyPlainFile(JoinPath(job.SourceDir, element), JoinPath(job.DestDir, element), changes);
+        bool ok = CopyPlainFile(KitPath(job.SourceDir, element), KitPath(job.DestDir, element), changes);
         LogLine("CopyProductFiles CopyToDest %s: %s\n", Text(element), ok ? "copied" : "failed");
         list += "|";
         list += element;
@@ -143,7 +139,7 @@ std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config)
     std::string name = "setup-";
     for (char c : ProductKey(config))
         name += isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
-    return JoinPath(pointerDir, STRING((name + ".rollback").c_str()));
+    return KitPath(pointerDir, STRING((name + ".rollback").c_str()));
 }
 
 STRING RollbackMessage(UNZIPQUESTION& texts, STRINGARRAY& config, const std::vector<std::string>& failed)
@@ -191,7 +187,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     JOURNAL journal(Text(job.DestDir), RollbackPointer(job.PointerDir, config), Text(config.Value("IniKey")), &host);
     zipfs::CHANGES* changes = journal.Begin() ? &journal : nullptr;
     for (int i = 0; i < 2; ++i) {
-        std::string path = JoinPath(job.SourceDir, CopyArchives[i]);
+        std::string path = KitPath(job.SourceDir, CopyArchives[i]);
         if (i > 0 && !zipfs::Exists(path))
             break;
         if (!InstallArchive(host, job, path, i == 0, list, changes)) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "osysfile.h"
 #include "torvo.h"
 
 STRINGARRAY SetupConfig;
@@ -61,10 +62,7 @@ STRING InstallPathDestination(const char* installPath, const char* programFiles)
     STRING dest(programFiles ? programFiles : "");
     while (dest.Length() > 0 && dest[dest.Length() - 1] == '\\')
         dest.SetLength(dest.Length() - 1);
-    if (path.Length() > 0 && path[0] != '\\')
-        dest += "\\";
-    dest += path;
-    return dest;
+    return OSYS::JoinPath(dest, path);
 }
 
 INSTALLCHOICE ChooseInstallMode(bool installed, const STRING& installedVersion, const char* appVersion)
@@ -108,7 +106,7 @@ int DeleteListedFiles(const char* destDir, const STRING& list)
 {
     int removed = 0;
     ForEachListElement(list, [&](const STRING& element) {
-        STRING path = STRING(destDir ? destDir : "") || "\\" || element;
+        STRING path = OSYS::JoinPath(destDir, element);
 #ifndef _WIN32
         // The native build tests this with its own separator.
         path.Replace("\\", "/");

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "osysfile.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool HasUninstallKey(STRINGARRAY& config)
 
 STRING UninstallCommand(const char* destDir, const char* iniKey)
 {
-    return "\"" || STRING(destDir ? destDir : "") || "\\Setup.exe\" -remove \"" || (iniKey ? iniKey : "") || "\"";
+    return "\"" || OSYS::JoinPath(destDir, "Setup.exe") || "\" -remove \"" || (iniKey ? iniKey : "") || "\"";
 }
 
 std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
@@ -101,7 +102,7 @@ unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles
             break;
         if (name.Length() == 0)
             continue;
-        STRING path = STRING(destDir ? destDir : "") || "\\" || name;
+        STRING path = OSYS::JoinPath(destDir, name);
 #ifndef _WIN32
         path.Replace("\\", "/");
 #endif

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "osysfile.h"
 #include "torvo.h"
 
 namespace {
@@ -124,14 +125,6 @@ STRING ShortcutEntries(bool startmenu, const STRING& startmenuOpts, const STRING
     return entries;
 }
 
-STRING JoinFolder(const char* folder, const char* name)
-{
-    STRING path(folder ? folder : "");
-    if (path.Length() > 0 && path[path.Length() - 1] != '\\')
-        path += "\\";
-    return path || (name ? name : "");
-}
-
 std::vector<SHORTCUTFILE> PlanShortcutFiles(const STRING& entries, bool startmenu, const char* groupDir,
                                             const char* desktopDir, const char* destDir)
 {
@@ -157,16 +150,16 @@ std::vector<SHORTCUTFILE> PlanShortcutFiles(const STRING& entries, bool startmen
         file.Name = entry.Name;
         file.Web = entry.Web;
         file.Desktop = entry.Desktop;
-        file.File = JoinFolder(entry.Desktop ? desktopDir : groupDir, entry.Name || (entry.Web ? ".URL" : ".LNK"));
+        file.File = OSYS::JoinPath(entry.Desktop ? desktopDir : groupDir, entry.Name || (entry.Web ? ".URL" : ".LNK"));
         file.IconIndex = 0;
         if (entry.Web) {
             file.Target = entry.Target;
         } else {
-            file.Target = JoinFolder(destDir, entry.Target);
+            file.Target = OSYS::JoinPath(destDir, entry.Target);
             file.Arguments = entry.Arguments;
             file.WorkingDir = destDir ? destDir : "";
             if (entry.IconFile.NotNull()) {
-                file.IconPath = JoinFolder(destDir, entry.IconFile);
+                file.IconPath = OSYS::JoinPath(destDir, entry.IconFile);
                 file.IconIndex = entry.IconIndex;
             }
         }

@@ -54,9 +54,6 @@ STRING UninstallShortcutEntry(const char* uninstallName, const char* appName, co
 STRING ShortcutEntries(bool startmenu, const STRING& startmenuOpts, const STRING& uninstallEntry,
                        const STRING& desktopEntry);
 
-// folder + "\\" + name, without doubling a backslash that ends folder.
-STRING JoinFolder(const char* folder, const char* name);
-
 // One file to write.
 struct SHORTCUTFILE {
     STRING File;          // full path of the .LNK or .URL file

@@ -9,6 +9,7 @@
 
 #include "appstate.h"
 #include "osys.h"
+#include "osysfile.h"
 #include "torvo.h"
 
 namespace {
@@ -86,7 +87,7 @@ void SetResourceModule(void* module) { resourceModule = static_cast<HINSTANCE>(m
 void LoadLanguage(const char* programPath, const char* name, const char* version)
 {
     SetAppTitle(ExtendedTitle(AppTitle(), name, version));
-    STRING base = ProgramDirectoryOf(programPath) || "\\" || name;
+    STRING base = OSYS::JoinPath(ProgramDirectoryOf(programPath), name);
     for (;;) {
         int language = AppLanguage();
         const char* file = LanguageFileName(language);
@@ -128,3 +129,8 @@ int WinMain(void* instance, void* /*previous*/, char* tail, int /*show*/, DRIVER
 }
 
 } // namespace APP
+
+STRING LanguageString(int id)
+{
+    return OSYS::GetStringFromResource(id, APP::ResourceModule());
+}

@@ -4,7 +4,7 @@
 
 #include "appstate.h"
 #include "datadialogs.h"
-#include "registry.h"
+#include "messagebox.h"
 #include "torvo.h"
 
 namespace {

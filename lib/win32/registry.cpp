@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app.h"
 #include "osys.h"
 #include "torvo.h"
 
@@ -55,11 +54,6 @@ STRING ProgramFileName()
             return STRING("");
         buffer.resize(buffer.size() * 2);
     }
-}
-
-STRING Caption(const char* caption)
-{
-    return caption ? STRING(caption) : OSYS::GetStringFromResource(10001, APP::ResourceModule());
 }
 
 } // namespace
@@ -210,73 +204,4 @@ bool OSYS::SetAutoRun(const char* valueName, const char* command)
     }
     RegCloseKey(run);
     return rc == ERROR_SUCCESS;
-}
-
-void OSYS::MessageInfo(void* owner, const char* caption, const char* text)
-{
-    MessageBoxA(static_cast<HWND>(owner), text, Caption(caption), MB_ICONINFORMATION | MB_SETFOREGROUND);
-}
-
-void OSYS::MessageError(void* owner, const char* caption, const char* text)
-{
-    MessageBoxA(static_cast<HWND>(owner), text, Caption(caption), MB_ICONERROR | MB_SETFOREGROUND);
-}
-
-bool OSYS::MessageYesNo(void* owner, const char* caption, const char* text)
-{
-    return MessageBoxA(static_cast<HWND>(owner), text, Caption(caption), MB_ICONQUESTION | MB_YESNO | MB_SETFOREGROUND) ==
-           IDYES;
-}
-
-STRING OSYS::ProgramCommandLine(const char* programPath, const char* arguments)
-{
-    const char* path = programPath ? programPath : "";
-    if (*path == '*')
-        ++path;
-    // Quoted even without arguments: an unquoted C:\Program Files\x.exe would
-    // first try to run C:\Program.exe.
-    STRING line = *path == '"' ? STRING(path) : STRING("\"") || path || "\"";
-    if (arguments && *arguments)
-        line = line || " " || arguments;
-    return line;
-}
-
-bool OSYS::StartProgram(const char* programPath, const char* arguments, const char* workingDirectory,
-                        const char* windowTitle, bool wait)
-{
-    bool hidden = programPath && *programPath == '*';
-    const char* path = programPath ? programPath + (hidden ? 1 : 0) : "";
-    LogLine("START PROGRAM: %.1024s %.1024s\n", path, arguments ? arguments : "");
-
-    STRING line = ProgramCommandLine(path, arguments);
-    std::vector<char> commandLine(line.Buffer, line.Buffer + line.Length() + 1);   // CreateProcessA may write to it
-    std::vector<char> title;
-    if (windowTitle)
-        title.assign(windowTitle, windowTitle + std::strlen(windowTitle) + 1);
-
-    STARTUPINFOA startup;
-    std::memset(&startup, 0, sizeof(startup));
-    startup.cb = sizeof(startup);
-    startup.lpTitle = title.empty() ? nullptr : title.data();
-    if (hidden) {
-        startup.dwFlags |= STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-    }
-    PROCESS_INFORMATION process;
-    std::memset(&process, 0, sizeof(process));
-    BOOL created = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  workingDirectory && *workingDirectory ? workingDirectory : nullptr, &startup, &process);
-    LogLine("START PROGRAM: rc= %d\n", created ? 1 : 0);
-    if (created && wait) {
-        DWORD rc;
-        do
-            rc = WaitForSingleObject(process.hProcess, INFINITE);
-        while (rc != WAIT_OBJECT_0 && rc != WAIT_FAILED);
-    }
-    if (created) {
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    LogLine("START PROGRAM: return\n");
-    return created != FALSE;
 }

@@ -252,10 +252,10 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data)
 
 } // namespace
 
-STRING BrowseForFolder(int editId, HWND dialog, STRING spec)
+STRING BrowseForFolder(int editId, HWND dialog, STRING titleFields)
 {
     HRESULT com = CoInitialize(nullptr);
-    STRING title = spec.Token(0, "|", TOKENFLAG_EMPTY);
+    STRING title = titleFields.Token(0, "|", TOKENFLAG_EMPTY);
     HWND edit = GetDlgItem(dialog, editId);
     STRING initial = WindowText(edit);
 
@@ -282,7 +282,7 @@ STRING BrowseForFolder(int editId, HWND dialog, STRING spec)
     }
     if (SUCCEEDED(com))
         CoUninitialize();
-    return spec;
+    return titleFields;
 }
 
 STRING ShellOpen(int, HWND dialog, STRING text)

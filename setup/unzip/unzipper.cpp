@@ -1,6 +1,7 @@
 // unzipper: list and extract the members of one archive for the copy worker.
 #include "unzipper.h"
 
+#include "osysfile.h"
 #include "torvo.h"
 #include "ziparchive.h"
 
@@ -137,10 +138,7 @@ int UNZIPPER::Extract(const char* memberName, const char* destination, int* ran)
         LogLine("UNZIPPER::Extract %s: %s\n", Text(name), Text(lastError));
         return 0;
     }
-    STRING target(folder);
-    if (target.Length() > 0 && target[target.Length() - 1] != '\\' && target[target.Length() - 1] != '/')
-        target += zipfs::kSeparator;
-    target += name;
+    STRING target = OSYS::JoinPath(folder, name, zipfs::kSeparator);
     if (!MayReplace(name, target)) {
         if (ran)
             *ran = 0;

@@ -4,6 +4,7 @@
 #include "ziparchive.h"
 
 #include "osys.h"
+#include "osysfile.h"
 
 #include <zlib.h>
 
@@ -84,23 +85,9 @@ bool IsDeviceName(std::string_view part)
 }
 
 // The member's place below folder; the name must have passed ZipNameIsSafe.
-std::string JoinPath(const std::string& folder, std::string_view name)
+std::string MemberPath(const std::string& folder, std::string_view name)
 {
-    std::string path = folder;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string_view::npos)
-            end = name.size();
-        std::string_view part = name.substr(start, end - start);
-        if (!part.empty() && part != ".") {
-            if (!path.empty() && !IsSeparator(path.back()))
-                path += kSeparator;
-            path.append(part.data(), part.size());
-        }
-        start = end + 1;
-    }
-    return path;
+    return std::string(OSYS::JoinPath(folder.c_str(), std::string(name).c_str(), kSeparator));
 }
 
 std::string FolderOf(const std::string& path)
@@ -629,7 +616,7 @@ void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& fold
     if (ahead->index != SIZE_MAX || ahead->helper.thread == nullptr)
         return;
     const ZIPMEMBER* m = &members[target];
-    std::string path = JoinPath(folder, m->Name);
+    std::string path = MemberPath(folder, m->Name);
     // Folders are made here: the set of folders made belongs to this thread.
     if (!MakeFolders(FolderOf(path)))
         return;
@@ -674,7 +661,7 @@ ZIPERROR ZIPARCHIVE::FinishAhead(const ZIPMEMBER& m)
     if (ahead->crc != m.Crc)
         return Fail(ZIPERROR_CRC, Quoted(m) + ": CRC-32 is " + Number(ahead->crc) + ", the archive says " + Number(m.Crc));
     if (!ahead->out.Commit())
-        return Fail(ZIPERROR_WRITE, "cannot replace " + JoinPath(ahead->folder, m.Name) + ", error " +
+        return Fail(ZIPERROR_WRITE, "cannot replace " + MemberPath(ahead->folder, m.Name) + ", error " +
                                         Number(ahead->out.Error()));
     return ZIPERROR_NONE;
 }
@@ -774,7 +761,7 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
     const ZIPMEMBER& m = members[index];
     if (!ZipNameIsSafe(m.Name))
         return Fail(ZIPERROR_UNSAFENAME, Quoted(m) + " would be written outside the folder");
-    const std::string path = JoinPath(folder, m.Name);
+    const std::string path = MemberPath(folder, m.Name);
     if (m.IsDirectory()) {
         if (!MakeFolders(path))
             return Fail(ZIPERROR_WRITE, "cannot create the folder " + path);

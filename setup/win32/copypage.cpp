@@ -11,7 +11,7 @@
 #include "install.h"
 #include "osys.h"
 #include "registration.h"
-#include "registry.h"
+#include "messagebox.h"
 #include "torvo.h"
 #include "wincontrols.h"
 

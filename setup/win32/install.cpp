@@ -12,6 +12,7 @@
 #include "main.h"
 #include "osys.h"
 #include "osysfile.h"
+#include "messagebox.h"
 #include "registration.h"
 #include "registry.h"
 #include "setuplock.h"
@@ -88,11 +89,6 @@ int RunSilently()
 }
 
 } // namespace
-
-STRING LanguageString(int id)
-{
-    return OSYS::GetStringFromResource(id, APP::ResourceModule());
-}
 
 int RunInstaller()
 {

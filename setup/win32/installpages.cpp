@@ -5,6 +5,7 @@
 #include "install.h"
 #include "installres.h"
 #include "osys.h"
+#include "messagebox.h"
 #include "registration.h"
 #include "registry.h"
 #include "torvo.h"

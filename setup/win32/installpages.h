@@ -3,6 +3,7 @@
 // (setupdialog.h).
 #pragma once
 
+#include "app.h"
 #include "install.h"
 #include "setupdialog.h"
 #include "shortcuts.h"
@@ -30,6 +31,3 @@ INSTALLCHOICE ChooseInstallModeFromEntry();
 void MakeProductShortcuts(bool startmenu, bool allUsers, bool wantDesktop);
 // The desktop icon that StartmenuOpts and DesktopIcon offer.
 DESKTOPOFFER DesktopOffer();
-
-// The text of a string of the language library.
-STRING LanguageString(int id);

@@ -15,8 +15,7 @@ namespace {
 // own dependencies come from that folder or the system folder.
 HMODULE LoadHookLibrary(const char* programPath)
 {
-    STRING folder = OSYS::GetPathDirectory(programPath);
-    STRING path = folder || (folder.Length() > 0 && folder[folder.Length() - 1] == '\\' ? "" : "\\") || "SETUPHOOK.DLL";
+    STRING path = OSYS::JoinPath(OSYS::GetPathDirectory(programPath), "SETUPHOOK.DLL");
     HMODULE library = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)   // no search flags before Windows 8
         library = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

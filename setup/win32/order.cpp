@@ -11,7 +11,7 @@
 #include "jobs.h"
 #include "orderpages.h"
 #include "osys.h"
-#include "registry.h"
+#include "messagebox.h"
 #include "torvo.h"
 #include "winhelp.h"
 

@@ -15,7 +15,7 @@
 #include "order.h"
 #include "osys.h"
 #include "osysfile.h"
-#include "registry.h"
+#include "messagebox.h"
 #include "torvo.h"
 #include "winmisc.h"
 

@@ -3,7 +3,7 @@
 
 #include "app.h"
 #include "osys.h"
-#include "registry.h"
+#include "messagebox.h"
 #include "torvo.h"
 
 namespace {
@@ -39,8 +39,6 @@ void SetDefaultButton(HWND button, bool isDefault)
 }
 
 bool Usable(HWND button) { return button && IsWindowEnabled(button) && IsWindowVisible(button); }
-
-STRING ResourceString(int id) { return OSYS::GetStringFromResource(id, APP::ResourceModule()); }
 
 } // namespace
 
@@ -245,7 +243,7 @@ void SETUPDIALOG::SetButtons(bool first, bool last)
     if (last) {
         ShowWindow(next, SW_HIDE);
         ShowWindow(back, SW_HIDE);
-        SetWindowTextA(cancel, ResourceString(3000));
+        SetWindowTextA(cancel, LanguageString(3000));
         SetDefaultButton(cancel, true);
         // The dialog manager's default id decides what Enter presses.
         Send(DM_SETDEFID, IDC_SETUP_CANCEL);
@@ -277,7 +275,7 @@ int SETUPDIALOG::RunSteps(const SETUPSTEP* steps, int lastStep)
         LogLine("SETUPDIALOG::RunSteps step %d, page %d\n", row.idstep, row.dialog);
 
         int result = PAGE_SKIP;
-        if (CreatePage(row.dialog, row.module, ResourceString(row.title), ResourceString(row.subtitle))) {
+        if (CreatePage(row.dialog, row.module, LanguageString(row.title), LanguageString(row.subtitle))) {
             SetButtons(step == 0, last);
             HWND page = pSubDlg->hWnd;
             intptr_t proc = reinterpret_cast<intptr_t>(row.page);

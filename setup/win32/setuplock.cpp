@@ -5,7 +5,7 @@
 
 #include "installpages.h"
 #include "osys.h"
-#include "registry.h"
+#include "messagebox.h"
 #include "silent.h"
 #include "torvo.h"
 

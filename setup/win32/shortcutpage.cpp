@@ -98,7 +98,7 @@ void MakeProductShortcuts(bool startmenu, bool allUsers, bool wantDesktop)
     STRING options = SetupConfig.Value("StartmenuOpts");
     DESKTOPOFFER offer = DesktopOffer();
     STRING programs = FolderWithoutBackslash(allUsers ? SYSPATH_COMMONPROGRAMS : SYSPATH_PROGRAMS);
-    STRING group = JoinFolder(programs, SetupConfig.Value("StartmenuName"));
+    STRING group = OSYS::JoinPath(programs, SetupConfig.Value("StartmenuName"));
     // Without a program group there is no folder to open at the end or to
     // remove later.
     ProgramGroupDir = startmenu ? group : STRING("");

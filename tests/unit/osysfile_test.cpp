@@ -107,6 +107,32 @@ TEST(FileName, JoinsWithOneBackslash)
     EXPECT_EQ(root.string() + "a.txt", Text(here.Path));
 }
 
+TEST(JoinPath, OneSeparatorBetweenAndNamePartsCleaned)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        char separator;
+        const char* expected;
+    } cases[] = {
+        {"C:\\Programs", "Tool", '\\', "C:\\Programs\\Tool"},
+        {"C:\\Programs\\\\", "\\Tool", '\\', "C:\\Programs\\Tool"},
+        {"C:\\", "Tool", '\\', "C:\\Tool"},
+        {"C:", "bin\\x.exe", '\\', "C:\\bin\\x.exe"},
+        {"\\", "x", '\\', "\\x"},
+        {"/tmp/dest", "sub\\a.txt", '/', "/tmp/dest/sub/a.txt"},
+        {"D:\\dest", "sub//./a.txt/", '\\', "D:\\dest\\sub\\a.txt"},
+        {"D:\\dest\\", "", '\\', "D:\\dest\\"},
+        {"D:\\dest", nullptr, '\\', "D:\\dest"},
+        {"", "a\\b", '\\', "a\\b"},
+        {nullptr, "\\a", '\\', "a"},
+        {"D:\\dest", "..\\up", '\\', "D:\\dest\\..\\up"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(OSYS::JoinPath(c.folder, c.name, c.separator)), c.expected)
+            << (c.folder ? c.folder : "<null>") << " + " << (c.name ? c.name : "<null>");
+}
+
 TEST_F(FileTree, ExistenceAndDirectories)
 {
     EXPECT_TRUE(FILENAME(In("a").c_str()).Exists());

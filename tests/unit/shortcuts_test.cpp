@@ -93,13 +93,6 @@ TEST(ShortcutEntries, StartMenuEntriesOnlyWithAProgramGroup)
     EXPECT_EQ(Text(ShortcutEntries(false, options, uninstall, STRING())), "");
 }
 
-TEST(JoinFolder, OneBackslashBetween)
-{
-    EXPECT_EQ(Text(JoinFolder("C:\\Programs", "Tool")), "C:\\Programs\\Tool");
-    EXPECT_EQ(Text(JoinFolder("C:\\", "Tool")), "C:\\Tool");
-    EXPECT_EQ(Text(JoinFolder("C:", "bin\\x.exe")), "C:\\bin\\x.exe");
-}
-
 struct Made {
     std::string file, name, target, arguments, workdir, icon;
     int index;

@@ -2,7 +2,7 @@
 #include "unzipper.h"
 
 #include "osys.h"
-#include "registry.h"
+#include "messagebox.h"
 
 #include <windows.h>
 

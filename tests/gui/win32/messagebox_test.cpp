@@ -6,7 +6,7 @@
 
 #include "guitest.h"
 #include "osys.h"
-#include "registry.h"
+#include "messagebox.h"
 #include "testpaths.h"
 
 namespace ui = uidriver;

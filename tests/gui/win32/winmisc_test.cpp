@@ -313,10 +313,10 @@ TEST_F(FolderPickerTest, ChosenFolderGoesIntoTheEditControl)
         SetWindowTextA(edit, c.initial);
         std::string title;
         DRIVER user([&] { return Answer(c.shown, IDOK, &title); });
-        STRING spec("Choose the destination|more fields");
-        STRING back = BrowseForFolder(EDITID, host, spec);
+        STRING titleFields("Choose the destination|more fields");
+        STRING back = BrowseForFolder(EDITID, host, titleFields);
         ASSERT_TRUE(user.Finish()) << user.Error();
-        EXPECT_EQ(spec, back);
+        EXPECT_EQ(titleFields, back);
         EXPECT_EQ("Choose the destination", title);
         EXPECT_EQ(c.result, uidriver::Text(edit)) << c.initial;
     }

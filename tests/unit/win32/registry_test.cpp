@@ -1,5 +1,4 @@
-// Tests of REGISTRY, the Run key and program start against Wine's real
-// registry and processes.
+// Tests of REGISTRY and the Run key against Wine's real registry.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -244,42 +243,4 @@ TEST(AutoRun, SetsAndDeletesTheRunValue)
     EXPECT_NE(ERROR_SUCCESS, RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(OSYS::SetAutoRun(name.c_str(), nullptr));   // nothing left to delete
     RegCloseKey(key);
-}
-
-TEST(StartProgram, CommandLineQuotesThePath)
-{
-    struct {
-        const char *path, *arguments, *line;
-    } cases[] = {
-        {"*C:\\x\\tool.exe", "-y", "\"C:\\x\\tool.exe\" -y"},
-        {"\"C:\\x y\\tool.exe\"", "-y", "\"C:\\x y\\tool.exe\" -y"},
-        {"C:\\Program Files\\p\\setup.exe", nullptr, "\"C:\\Program Files\\p\\setup.exe\""},
-        {"C:\\p\\setup.exe", "", "\"C:\\p\\setup.exe\""},
-        {"C:\\Temp\\setup.exe", "-remove \"My Product\" -final", "\"C:\\Temp\\setup.exe\" -remove \"My Product\" -final"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.line, Text(OSYS::ProgramCommandLine(c.path, c.arguments))) << c.path;
-}
-
-TEST(StartProgram, RunsFromAFolderWithBlanksAndWaits)
-{
-    // cmd.exe copied into a folder whose name has blanks: unquoted, the path
-    // would be cut at the first blank.
-    char system[MAX_PATH];
-    GetSystemDirectoryA(system, sizeof(system));
-    fs::path dir = fs::temp_directory_path() / "start program test";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "work");
-    fs::copy_file(fs::path(system) / "cmd.exe", dir / "cmd.exe");
-    std::string program = (dir / "cmd.exe").string();
-    std::string work = (dir / "work").string();
-
-    EXPECT_TRUE(OSYS::StartProgram(program.c_str(), "/c echo started> out.txt", work.c_str(), "title", true));
-    EXPECT_TRUE(fs::exists(dir / "work" / "out.txt"));   // waited for, ran in the working directory
-
-    EXPECT_TRUE(OSYS::StartProgram(("*" + program).c_str(), "/c echo hidden> hidden.txt", work.c_str(), "", true));
-    EXPECT_TRUE(fs::exists(dir / "work" / "hidden.txt"));
-
-    EXPECT_FALSE(OSYS::StartProgram((dir / "missing.exe").string().c_str(), nullptr, nullptr, "", true));
-    fs::remove_all(dir);
 }
