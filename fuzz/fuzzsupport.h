@@ -23,7 +23,7 @@ inline void Init()
     static bool done = false;
     if (!done) {
         done = true;
-        LogOption("/NOASSERT");
+        SetNoAssertDialog(true);
     }
 }
 

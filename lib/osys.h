@@ -67,6 +67,10 @@ bool WaitThread(THREADHANDLE thread, long timeout);
 const long LASTERROR = -4711;
 STRING GetErrorText(long code);
 
+// Full path of the running program, however deep its folder; empty when it
+// cannot be read.
+STRING GetProgramPath();
+
 // This thread's last system error (GetLastError on Win32, errno natively).
 long GetLastErrorCode();
 void SetLastErrorCode(long code);

@@ -153,10 +153,13 @@ int OSYS::ListFiles(const char* directory, const char* pattern, DYNARRAY* list, 
             continue;
         }
         STRING name = frame.Name;
-        bool isDirectory = (frame.Find->Attributes() & FILEATTR_DIRECTORY) != 0;
+        unsigned long attributes = frame.Find->Attributes();
+        bool isDirectory = (attributes & FILEATTR_DIRECTORY) != 0;
         STRING full = FILENAME(frame.Directory, name).Path;
         frame.Find->Next();
-        if (!isDirectory) {
+        if (!isDirectory || (recurse && name[0] != '.' && (attributes & FILEATTR_REPARSE))) {
+            // A link to a directory is an entry of its own; behind it lies
+            // another tree (Data -> D:\Photos) that is none of this walk's business.
             ++count;
             if (list)
                 list->Add(full);
@@ -214,6 +217,36 @@ bool OSYS::IsProtectedFolder(const char* directory)
     return false;
 }
 
+// Decides for each entry of a deletion whether it lies below the root, with
+// "..", short names and links resolved: a file or folder itself, a link by
+// its folder (the link is what goes, not its target). A file link that the
+// platform does not show as one (Wine 8) resolves to its target and so stays
+// when the target lies elsewhere. Links share their folder, resolved once.
+class STAYINSIDE {
+public:
+    explicit STAYINSIDE(const char* root) : Root(osysfileport::FullPath(root)) {}
+
+    bool Allows(const STRING& entry, bool isLink)
+    {
+        if (!isLink) {
+            STRING full = osysfileport::FullPath(entry);
+            return Root.NotNull() && full.NotNull() && IsSameOrBelow(full, Root);
+        }
+        STRING folder = FILENAME(entry).DirectoryPart();
+        if (!LastFolder.NotNull() || std::strcmp(folder, LastFolder) != 0) {
+            LastFolder = folder;
+            STRING full = osysfileport::FullPath(folder);
+            LastInside = Root.NotNull() && full.NotNull() && IsSameOrBelow(full, Root);
+        }
+        return LastInside;
+    }
+
+private:
+    STRING Root;
+    STRING LastFolder;
+    bool LastInside = false;
+};
+
 int OSYS::DeleteTree(const char* directory, const char* pattern, bool recurse)
 {
     // An uninstall entry may name C:\ or the Program Files folder itself;
@@ -224,18 +257,36 @@ int OSYS::DeleteTree(const char* directory, const char* pattern, bool recurse)
         LogLine("OSYS::DeleteTree refused %.1024s\n", directory ? directory : "<NULL>");
         return 0;
     }
+    unsigned long rootAttributes = osysfileport::Attributes(directory);
+    if (rootAttributes != FILEATTR_INVALID && (rootAttributes & FILEATTR_REPARSE)) {
+        bool removed = osysfileport::RemoveLink(directory);
+        LogLine("OSYS::DeleteTree %.1024s is a link: %s\n", directory, removed ? "link removed" : "link kept");
+        return (rootAttributes & FILEATTR_DIRECTORY) ? 1 : 0;
+    }
     DYNARRAY list;
     ListFiles(directory, pattern, &list, recurse);
-    list.Add(STRING(directory));
+    STAYINSIDE inside(directory);
     DYNARRAY directories;
     for (int i = 0; i < list.Count(); ++i) {
         const STRING& entry = list.Item(i);
         unsigned long attributes = osysfileport::Attributes(entry);
-        if (attributes != FILEATTR_INVALID && !(attributes & FILEATTR_DIRECTORY))
+        bool isLink = attributes != FILEATTR_INVALID && (attributes & FILEATTR_REPARSE);
+        if (!inside.Allows(entry, isLink)) {
+            LogLine("OSYS::DeleteTree %.1024s lies outside %.1024s: kept\n", (const char*)entry, directory);
+            continue;
+        }
+        if (isLink) {
+            if (!osysfileport::RemoveLink(entry))
+                LogLine("OSYS::DeleteTree cannot remove the link %.1024s itself: kept\n", (const char*)entry);
+        } else if (attributes != FILEATTR_INVALID && !(attributes & FILEATTR_DIRECTORY))
             osysfileport::DeleteOneFile(entry);   // a read-only file stays, and so do its directories
         else
             directories.Add(entry);
     }
+    if (rootAttributes != FILEATTR_INVALID && !(rootAttributes & FILEATTR_DIRECTORY))
+        osysfileport::DeleteOneFile(directory);
+    else
+        directories.Add(STRING(directory));
     for (int i = 0; i < directories.Count(); ++i)
         osysfileport::RemoveDir(directories.Item(i));
     return directories.Count();

@@ -50,7 +50,14 @@ public:
 };
 
 // Attribute bits, with the Win32 values.
-enum : unsigned long { FILEATTR_READONLY = 0x1, FILEATTR_DIRECTORY = 0x10, FILEATTR_INVALID = 0xFFFFFFFFul };
+// FILEATTR_REPARSE marks a junction or symbolic link (natively: a symbolic
+// link); a link to a directory has FILEATTR_DIRECTORY too.
+enum : unsigned long {
+    FILEATTR_READONLY = 0x1,
+    FILEATTR_DIRECTORY = 0x10,
+    FILEATTR_REPARSE = 0x400,
+    FILEATTR_INVALID = 0xFFFFFFFFul
+};
 
 namespace OSYS {
 
@@ -73,7 +80,8 @@ bool MakeDirectories(const char* path);
 // Entries of directory matching pattern, as full paths appended to list (may
 // be null), in the platform's search order. Directories whose names begin with
 // "." are skipped; other directories only with recurse, and then after their
-// own contents. Returns the number of entries.
+// own contents. A junction or link to a directory is listed like an empty
+// directory: the walk never follows one. Returns the number of entries.
 int ListFiles(const char* directory, const char* pattern, DYNARRAY* list, bool recurse);
 // Copies the tree below from into to (directories created, each before its
 // contents). True when every file was copied; a failure does not stop the walk.
@@ -82,7 +90,11 @@ bool CopyTree(const char* from, const char* to, const char* pattern, bool recurs
 // directory listed and directory itself. Returns the number of directory
 // removals attempted. Refuses (quiet assertion, returns 0, deletes nothing)
 // a drive root, an empty path, or a well-known system or user folder or one
-// that contains such a folder.
+// that contains such a folder, also when reached through a link.
+//
+// Junctions and links are removed themselves, never what they lead to; when
+// directory itself is one, only the link goes. Nothing is deleted that does
+// not lie below directory once "..", short names and links are resolved.
 int DeleteTree(const char* directory, const char* pattern, bool recurse);
 // True for the folders DeleteTree refuses.
 bool IsProtectedFolder(const char* directory);

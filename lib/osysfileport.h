@@ -16,10 +16,13 @@ bool CreateDir(const char* path);
 bool RemoveDir(const char* path);
 // Fails, as on Win32, for a read-only file.
 bool DeleteOneFile(const char* path);
+// Removes a junction or symbolic link itself, never what it leads to.
+bool RemoveLink(const char* path);
 bool CopyOneFile(const char* from, const char* to, bool failIfExists);
 
-// The absolute form of path with "." and ".." resolved, platform separators
-// and no trailing separator (except for a root); null when it cannot be made.
+// The absolute form of path with "." and "..", short names and links
+// resolved, platform separators and no trailing separator (except for a
+// root); null when it cannot be made.
 STRING FullPath(const char* path);
 // True for a drive root, a share root or the file-system root, in FullPath form.
 bool IsRoot(const char* fullPath);

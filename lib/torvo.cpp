@@ -31,6 +31,7 @@ std::atomic<bool> loggingOn{false};
 std::atomic<bool> debugOutput{false};
 std::atomic<unsigned long> levelMask{0};
 std::atomic<bool> noDialog{false};
+std::atomic<ASSERTQUESTION> questionHandler{nullptr};
 std::atomic<long> timeBase{-1};
 char logName[NAMEMAX + 1];
 bool writeThrough = false;
@@ -102,16 +103,17 @@ void ChooseLogName(const char* word)
 
 void WriteStartLines()
 {
-    char path[NAMEMAX + 1] = "";
-    torvoport::ProgramPath(path, sizeof(path));
-    struct stat st;
-    if (stat(path, &st) != 0)
-        memset(&st, 0, sizeof(st));
-    time_t modified = st.st_mtime;
-    const char* when = ctime(&modified);
+    STRING path = OSYS::GetProgramPath();
     LogLine("START LOGGING at %s %s\n", (const char*)OSYS::GetDateString(),
             (const char*)OSYS::GetTimeString());
-    LogLine("Running as %s %ld bytes, %s", path, (long)st.st_size, when ? when : "?\n");
+    struct stat st;
+    if (path.Length() == 0 || stat(path, &st) != 0) {
+        LogLine("Running as %.4096s (size and date unknown)\n", (const char*)path);
+        return;
+    }
+    time_t modified = st.st_mtime;
+    const char* when = ctime(&modified);
+    LogLine("Running as %.4096s %lld bytes, %s", (const char*)path, (long long)st.st_size, when ? when : "?\n");
 }
 
 void OpenLog(const char* word)
@@ -166,21 +168,31 @@ bool WriteLine(const char* format, va_list args)
         buf[++stored] = '\0';
         ++howmany;
     }
-    AssertHandler(howmany < LINEMAX, "howmany < sizeof(buf)", __FILE__, __LINE__, nullptr, 0);
-    if (howmany >= LINEMAX) {
+    bool tooLong = howmany >= LINEMAX;
+    if (tooLong) {
         // Cut to the bound but end the line, so that the next one starts on its own.
         stored = LINEMAX - 1;
         buf[stored - 2] = '\r';
         buf[stored - 1] = '\n';
         buf[stored] = '\0';
     }
+    bool written = logFile != nullptr || debugOutput;
     if (logFile != nullptr)
         torvoport::WriteLogFile(logFile, buf, stored);
     if (debugOutput)
         torvoport::DebugOutput(buf);
     bool ok = torvoport::UnlockLog();
     VERIFY(ok);
-    return true;
+    // Reported once the lock is free and without a question: a long value
+    // (a command-line word, a registry list) is no reason to stop the program,
+    // and every other thread that logs would wait for the answer.
+    if (tooLong) {
+        char info[96];
+        snprintf(info, sizeof(info), "a log line of %lu characters cut to %lu", (unsigned long)howmany,
+                 (unsigned long)stored);
+        AssertHandler(0, "howmany < sizeof(buf)", __FILE__, __LINE__, info, 1);
+    }
+    return written;
 }
 
 bool LevelPasses(unsigned long level)
@@ -268,11 +280,26 @@ bool LogOption(const char* word)
     } else if (IsWord(word, "/LOGITCLOSE")) {
         CloseLog();
     } else if (IsWord(word, "/NOASSERT")) {
-        noDialog = !noDialog;
+        noDialog = !noDialog;   // a second /NOASSERT gives the dialog back
     } else {
         return false;
     }
     return true;
+}
+
+bool NoAssertDialog()
+{
+    return noDialog;
+}
+
+bool SetNoAssertDialog(bool on)
+{
+    return noDialog.exchange(on);
+}
+
+ASSERTQUESTION SetAssertQuestion(ASSERTQUESTION ask)
+{
+    return questionHandler.exchange(ask);
 }
 
 bool LogLine(const char* format, ...)
@@ -313,7 +340,8 @@ int AssertHandler(int condition, const char* conditionText, const char* sourceFi
     int result = 1;
     if (!noDialog && !quiet) {
         STRING caption = STRING(AppTitle()) || " / " || OSYS::GetTimeString();
-        if (torvoport::AskContinue(question, caption) == 0) {
+        ASSERTQUESTION ask = questionHandler;
+        if ((ask ? ask(question, caption) : torvoport::AskContinue(question, caption)) == 0) {
             if (!torvoport::DebuggerAttached())
                 StopProgram();
             torvoport::Breakpoint();

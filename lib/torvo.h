@@ -37,6 +37,18 @@ bool LogLineLevel(unsigned long level, const char* format, ...)
 int AssertHandler(int condition, const char* conditionText, const char* sourceFile, int line,
                   const char* information, int quiet);
 
+// The no-dialog flag: while it is set, failed checks are logged and appended
+// to "assert.log" but never asked about. "/NOASSERT" toggles it; code that
+// trips checks on purpose sets it and puts the previous value back.
+bool NoAssertDialog();
+bool SetNoAssertDialog(bool on);   // returns the previous value
+
+// Who answers the assertion question: null (the default) asks the user. Test
+// programs put in an answer that fails the test which raised the check.
+// Returns 1 to continue, 0 for No; SetAssertQuestion returns the previous one.
+typedef int (*ASSERTQUESTION)(const char* question, const char* caption);
+ASSERTQUESTION SetAssertQuestion(ASSERTQUESTION ask);
+
 // Exit code of the process when the user answers No and no debugger is attached:
 // the log and assert.log are closed first, so nothing is lost.
 enum { TORVO_ASSERT_EXITCODE = 3 };

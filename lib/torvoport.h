@@ -21,9 +21,6 @@ bool UnlockLog();
 
 void DebugOutput(const char* line);
 
-// Full path of the running program; false when it cannot be read.
-bool ProgramPath(char* buffer, size_t size);
-
 // The assertion question: 1 Yes (continue), 0 No.
 int AskContinue(const char* question, const char* caption);
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -287,6 +288,13 @@ STRING GetErrorText(long code)
     while (!result.empty() && (result.back() == '\r' || result.back() == '\n'))
         result.pop_back();
     return STRING(result.c_str());
+}
+
+STRING GetProgramPath()
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? STRING("") : STRING(self.string().c_str());
 }
 
 long GetLastErrorCode() { return errno; }

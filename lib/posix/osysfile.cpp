@@ -66,12 +66,23 @@ struct SEARCH {
     size_t Current = 0;
 };
 
+// A symbolic link reads as Win32 shows a junction or link: FILEATTR_REPARSE,
+// with FILEATTR_DIRECTORY when it leads to a directory.
 unsigned long AttributesOf(const std::string& path)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
+    if (::lstat(path.c_str(), &st) != 0)
         return FILEATTR_INVALID;
-    unsigned long attributes = S_ISDIR(st.st_mode) ? static_cast<unsigned long>(FILEATTR_DIRECTORY) : 0ul;
+    unsigned long attributes = 0;
+    if (S_ISLNK(st.st_mode)) {
+        attributes |= FILEATTR_REPARSE;
+        struct stat target;
+        if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+            attributes |= FILEATTR_DIRECTORY;
+        return attributes;
+    }
+    if (S_ISDIR(st.st_mode))
+        attributes |= FILEATTR_DIRECTORY;
     if (!(st.st_mode & S_IWUSR))
         attributes |= FILEATTR_READONLY;
     return attributes;
@@ -182,6 +193,11 @@ bool osysfileport::DeleteOneFile(const char* path)
     if (attributes == FILEATTR_INVALID || (attributes & (FILEATTR_READONLY | FILEATTR_DIRECTORY)))
         return false;
     return ::unlink(Native(path).c_str()) == 0;
+}
+
+bool osysfileport::RemoveLink(const char* path)
+{
+    return path && (Attributes(path) & FILEATTR_REPARSE) && ::unlink(Native(path).c_str()) == 0;
 }
 
 bool osysfileport::CopyOneFile(const char* from, const char* to, bool failIfExists)

@@ -60,17 +60,6 @@ bool UnlockLog()
 
 void DebugOutput(const char* line) { fputs(line, stderr); }
 
-bool ProgramPath(char* buffer, size_t size)
-{
-    ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
-    if (n <= 0) {
-        buffer[0] = '\0';
-        return false;
-    }
-    buffer[n] = '\0';
-    return true;
-}
-
 int AskContinue(const char* question, const char*)
 {
     fprintf(stderr, "%s\n(no dialog here: continuing)\n", question);

@@ -32,31 +32,13 @@ void RestrictLibrarySearch()
     SetDllDirectoryA("");
 }
 
-// The full path of the program file, however long.
-STRING ModulePath(HINSTANCE module)
-{
-    STRING path;
-    for (DWORD size = 256; size <= 32768; size *= 2) {
-        path.Make(static_cast<int>(size), nullptr);
-        DWORD n = GetModuleFileNameA(module, path.Buffer, size);
-        if (n < size) {
-            path.Make(static_cast<int>(n), nullptr);
-            path.Buffer[n] = '\0';
-            return path;
-        }
-    }
-    path.Make(0, nullptr);
-    path.Buffer[0] = '\0';
-    return path;
-}
-
 // Parser steps that need the system: the modules, the program path and the
 // program directory, which becomes the current directory.
 int ParseCommandLine(HINSTANCE instance, STRING& programPath, char* commandLine, char** argv)
 {
     programModule = instance;
     resourceModule = instance;
-    programPath = ModulePath(instance);
+    programPath = OSYS::GetProgramPath();
     STRING dir = APP::ProgramDirectoryOf(programPath);
     SetCurrentDirectoryA(dir);
     return APP::ParseArguments(programPath, commandLine, argv);

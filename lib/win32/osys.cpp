@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "../osys.h"
 #include "../osysport.h"
@@ -146,6 +147,23 @@ STRING GetErrorText(long code)
     while (len > 0 && (text[len - 1] == '\r' || text[len - 1] == '\n'))
         text[--len] = '\0';
     return STRING(text);
+}
+
+STRING GetProgramPath()
+{
+    // GetModuleFileNameA cuts the path to the buffer without saying so except
+    // by filling it, so the buffer grows until the path and its NUL fit.
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        DWORD got = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (got == 0)
+            return STRING("");
+        if (got < buffer.size())
+            return STRING(buffer.data());
+        if (buffer.size() >= 65536)
+            return STRING("");
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 long GetLastErrorCode() { return static_cast<long>(::GetLastError()); }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <io.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <cctype>
@@ -39,6 +40,26 @@ STRING GrowingCall(FILL fill)
     return STRING();
 }
 
+// The path of an existing file or folder with every junction and link on the
+// way resolved; null when it cannot be opened.
+STRING FinalPath(const char* path)
+{
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return STRING();
+    STRING resolved = GrowingCall([handle](char* buffer, DWORD size) {
+        return GetFinalPathNameByHandleA(handle, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    CloseHandle(handle);
+    const char* text = resolved.NotNull() ? static_cast<const char*>(resolved) : "";
+    if (std::strncmp(text, "\\\\?\\UNC\\", 8) == 0)
+        return "\\" || resolved.Mid(7);
+    if (std::strncmp(text, "\\\\?\\", 4) == 0)
+        return resolved.Mid(4);
+    return resolved;
+}
+
 void PublishName(const WIN32_FIND_DATAA* data, bool found, STRING& name)
 {
     name = found ? data->cFileName : "";
@@ -49,6 +70,22 @@ void AddFolder(DYNARRAY& folders, int csidl)
     char path[MAX_PATH + 1] = {0};
     if (SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0])
         folders.Add(STRING(path));
+}
+
+void AddKnownFolder(DYNARRAY& folders, REFKNOWNFOLDERID id)
+{
+    PWSTR wide = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &wide)) && wide) {
+        // The ANSI form; a folder whose name does not fit the code page cannot
+        // be named by an ANSI uninstall entry either.
+        int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            std::vector<char> path(static_cast<size_t>(size));
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, path.data(), size, nullptr, nullptr);
+            folders.Add(STRING(path.data()));
+        }
+    }
+    CoTaskMemFree(wide);
 }
 
 void AddVariable(DYNARRAY& folders, const char* name)
@@ -154,6 +191,30 @@ bool osysfileport::DeleteOneFile(const char* path)
     return path && DeleteFileA(path);
 }
 
+bool osysfileport::RemoveLink(const char* path)
+{
+    // The link is opened as itself and deleted through that handle, and only
+    // when the handle shows a reparse point. Wine 8 opens the target instead
+    // (and its RemoveDirectory and DeleteFile act on the target): there the
+    // handle shows none, and the link stays.
+    HANDLE handle = path ? CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                         : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    bool isLink = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof(tag)) &&
+                  (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    bool removed = false;
+    if (isLink) {
+        FILE_DISPOSITION_INFO disposition = {TRUE};
+        removed = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition));
+    }
+    CloseHandle(handle);
+    return removed;
+}
+
 bool osysfileport::CopyOneFile(const char* from, const char* to, bool failIfExists)
 {
     return from && to && CopyFileA(from, to, failIfExists);
@@ -170,6 +231,10 @@ STRING osysfileport::FullPath(const char* path)
     STRING longer = GrowingCall([&full](char* buffer, DWORD size) { return GetLongPathNameA(full, buffer, size); });
     if (longer.Length() > 0)
         full = longer;
+    // A junction or link along the path: the place it leads to.
+    STRING resolved = FinalPath(full);
+    if (resolved.Length() > 0)
+        full = resolved;
     for (int i = 0; i < full.Length(); ++i)
         if (full[i] == '/')
             full[i] = '\\';
@@ -214,6 +279,18 @@ void osysfileport::ProtectedFolders(DYNARRAY& folders)
     };
     for (int csidl : csidls)
         AddFolder(folders, csidl);
+    // The user's and the public libraries and the other folders of the
+    // known-folder list that hold the user's own files.
+    static const KNOWNFOLDERID* const known[] = {
+        &FOLDERID_Profile,         &FOLDERID_Desktop,        &FOLDERID_Documents,       &FOLDERID_Downloads,
+        &FOLDERID_Music,           &FOLDERID_Pictures,       &FOLDERID_Videos,          &FOLDERID_Favorites,
+        &FOLDERID_SavedGames,      &FOLDERID_Links,          &FOLDERID_Contacts,        &FOLDERID_SkyDrive,
+        &FOLDERID_Public,          &FOLDERID_PublicDesktop,  &FOLDERID_PublicDocuments, &FOLDERID_PublicDownloads,
+        &FOLDERID_PublicMusic,     &FOLDERID_PublicPictures, &FOLDERID_PublicVideos,    &FOLDERID_ProgramData,
+        &FOLDERID_RoamingAppData,  &FOLDERID_LocalAppData,   &FOLDERID_UserProfiles,
+    };
+    for (const KNOWNFOLDERID* id : known)
+        AddKnownFolder(folders, *id);
     // The same folders as the environment names them; a 32-bit program on a
     // 64-bit system sees the 64-bit Program Files only here.
     for (const char* name : {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432",

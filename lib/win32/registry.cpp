@@ -41,21 +41,6 @@ HKEY RootKey(intptr_t root)
     return reinterpret_cast<HKEY>(root);
 }
 
-STRING ProgramFileName()
-{
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        DWORD got = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (got == 0)
-            return STRING("");
-        if (got < buffer.size())
-            return STRING(buffer.data());
-        if (buffer.size() >= 32768)
-            return STRING("");
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 } // namespace
 
 REGISTRY::REGISTRY(const char* applicationName, const char* baseKey, intptr_t root) : hkApp(nullptr)
@@ -196,7 +181,7 @@ bool OSYS::SetAutoRun(const char* valueName, const char* command)
         return false;
     LONG rc;
     if (command) {
-        STRING text = _stricmp(command, "<self>") == 0 ? ProgramFileName() : STRING(command);
+        STRING text = _stricmp(command, "<self>") == 0 ? OSYS::GetProgramPath() : STRING(command);
         rc = RegSetValueExA(run, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<const char*>(text)),
                             static_cast<DWORD>(text.Length() + 1));
     } else {

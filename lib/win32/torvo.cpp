@@ -44,16 +44,6 @@ bool UnlockLog() { return ReleaseMutex(LogMutex()) != FALSE; }
 
 void DebugOutput(const char* line) { OutputDebugStringA(line); }
 
-bool ProgramPath(char* buffer, size_t size)
-{
-    DWORD n = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
-    if (n == 0 || n >= size) {
-        buffer[0] = '\0';
-        return false;
-    }
-    return true;
-}
-
 int AskContinue(const char* question, const char* caption)
 {
     // No owner: a worker thread may ask too.

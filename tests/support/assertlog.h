@@ -1,7 +1,6 @@
 // Watching the assertion handler from a test: what it appends to "assert.log"
-// in the current directory while an ASSERTLOG object lives. The handler's
-// dialog is switched off meanwhile ("/NOASSERT" toggles, so the destructor
-// gives it again).
+// in the current directory while an ASSERTLOG object lives. The handler asks
+// no question meanwhile.
 #pragma once
 
 #include <fstream>
@@ -10,10 +9,22 @@
 
 #include "torvo.h"
 
+// Sets the no-dialog flag while it lives and then puts back what was there,
+// for code that trips checks on purpose. Nests.
+class NOQUESTIONS {
+public:
+    NOQUESTIONS() : before_(SetNoAssertDialog(true)) {}
+    ~NOQUESTIONS() { SetNoAssertDialog(before_); }
+    NOQUESTIONS(const NOQUESTIONS&) = delete;
+    NOQUESTIONS& operator=(const NOQUESTIONS&) = delete;
+
+private:
+    bool before_;
+};
+
 class ASSERTLOG {
 public:
-    ASSERTLOG() : start_(Read().size()) { LogOption("/NOASSERT"); }
-    ~ASSERTLOG() { LogOption("/NOASSERT"); }
+    ASSERTLOG() : start_(Read().size()) {}
     ASSERTLOG(const ASSERTLOG&) = delete;
     ASSERTLOG& operator=(const ASSERTLOG&) = delete;
 
@@ -38,5 +49,6 @@ private:
         all << in.rdbuf();
         return all.str();
     }
+    NOQUESTIONS quiet_;
     size_t start_;
 };

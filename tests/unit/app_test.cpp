@@ -307,3 +307,23 @@ TEST_F(AppFolderTest, ProgramDirectory)
     EXPECT_STREQ(APP::ProgramDirectoryOf("setup.exe"), ".");
     EXPECT_STREQ(APP::ProgramDirectoryOf("D:setup.exe"), "D");
 }
+
+TEST_F(AppFolderTest, AnOverlongWordIsLoggedCutWithoutAQuestion)
+{
+    // A word longer than a log line once stopped start-up with a question
+    // while holding the log; now the check is quiet (the test program fails
+    // any that asks) and the line is cut.
+    std::string word(9000, 'w');
+    std::vector<std::string> words = Parse("setup.exe /LOGIT " + word + " -order");
+    LogOption("/LOGITCLOSE");
+    ASSERT_EQ(4u, words.size());
+    EXPECT_EQ(word, words[2]);   // the table keeps the whole word
+    EXPECT_NE(std::string::npos, ReadAll("assert.log").find("Condition: howmany < sizeof(buf)\r\n"));
+    std::string log = ReadAll("logit.log");
+    size_t cut = log.find("Program Argument 2= www");
+    ASSERT_NE(std::string::npos, cut);
+    size_t end = log.find("\r\n", cut);
+    ASSERT_NE(std::string::npos, end);
+    EXPECT_LT(end - cut, 8192u);
+    EXPECT_NE(std::string::npos, log.find("Program Argument 3= -order\r\n", end));
+}

@@ -120,9 +120,10 @@ int SETUPHOOK_CALL RecordNew(int event, intptr_t a2, intptr_t a3, intptr_t a4, i
 
 class CopyFilesTest : public ::testing::Test {
 protected:
-    // A missing archive trips assertions: no dialog meanwhile ("/NOASSERT" toggles).
-    static void SetUpTestSuite() { LogOption("/NOASSERT"); }
-    static void TearDownTestSuite() { LogOption("/NOASSERT"); }
+    // A missing archive trips assertions: no dialog meanwhile.
+    static void SetUpTestSuite() { dialogWasOff = SetNoAssertDialog(true); }
+    static void TearDownTestSuite() { SetNoAssertDialog(dialogWasOff); }
+    static inline bool dialogWasOff = false;
 
     void SetUp() override
     {

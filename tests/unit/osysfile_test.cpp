@@ -12,6 +12,9 @@
 #include "assertlog.h"
 #include "dynarray.h"
 #include "osysfile.h"
+#ifdef _WIN32
+#include "outside.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -33,6 +36,37 @@ std::vector<std::string> Items(DYNARRAY& a)
 void Touch(const fs::path& p, const std::string& content = "x")
 {
     std::ofstream(p, std::ios::binary) << content;
+}
+
+// A symbolic link. Under Wine it is made on the Linux side (Wine 8 cannot make
+// one), and Wine shows it as a junction would look: a reparse point.
+bool MakeLink(const fs::path& target, const fs::path& link)
+{
+#ifdef _WIN32
+    std::string output;
+    int code = -1;
+    std::string command = "ln -s " + outside::ShellQuote(outside::UnixPath(target.string())) + " " +
+                          outside::ShellQuote(outside::UnixPath(link.string()));
+    return outside::RunLinux(command, &output, &code) && code == 0;
+#else
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+#endif
+}
+
+// Removes a link made by MakeLink, never what it leads to. The C++ library's
+// remove_all on Windows would walk into it, so links go before the tree does.
+void RemoveLink(const fs::path& link)
+{
+#ifdef _WIN32
+    std::string output;
+    outside::RunLinux("rm -f " + outside::ShellQuote(outside::UnixPath(link.string())), &output);
+#else
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(link, error)))
+        fs::remove(link, error);
+#endif
 }
 
 void MakeReadOnly(const fs::path& p, bool readOnly)
@@ -267,6 +301,94 @@ TEST_F(FileTree, DeleteRefusesRootsAndWellKnownFolders)
     fs::remove(temp / sentinel);
 
     EXPECT_FALSE(OSYS::IsProtectedFolder(Root().c_str()));   // below the temporary folder is fine
+}
+
+// Photos outside the tree, reached from it by a folder link and a file link.
+class LinkedTree : public FileTree {
+protected:
+    void SetUp() override
+    {
+        FileTree::SetUp();
+        photos_ = base_ / "photos";
+        fs::create_directories(photos_ / "sub");
+        Touch(photos_ / "keep.jpg");
+        Touch(photos_ / "sub" / "keep2.jpg");
+        ASSERT_TRUE(MakeLink(photos_, root_ / "Data"));
+        ASSERT_TRUE(MakeLink(photos_ / "keep.jpg", root_ / "d" / "pic.jpg"));
+    }
+    void TearDown() override
+    {
+        for (const fs::path& link : {root_ / "Data", root_ / "d" / "pic.jpg", root_ / "tmp"})
+            RemoveLink(link);
+        FileTree::TearDown();
+    }
+    bool PhotosIntact() const
+    {
+        return fs::exists(photos_ / "keep.jpg") && fs::exists(photos_ / "sub" / "keep2.jpg");
+    }
+    fs::path photos_;
+};
+
+TEST_F(LinkedTree, ListingNeverEntersALink)
+{
+    DYNARRAY list;
+    OSYS::ListFiles(Root().c_str(), "*.*", &list, true);
+    std::vector<std::string> items = Items(list);
+    EXPECT_EQ(1, std::count(items.begin(), items.end(), In("Data"))) << ::testing::PrintToString(items);
+    for (const std::string& item : items)
+        EXPECT_EQ(std::string::npos, item.find("keep")) << item;
+}
+
+// Wine 8 cannot delete a link itself: every deletion through it reaches the
+// target. There the links must stay; elsewhere they go.
+bool LinksCanBeRemoved()
+{
+#ifdef _WIN32
+    return outside::UnixPath("C:\\").empty();
+#else
+    return true;
+#endif
+}
+
+TEST_F(LinkedTree, DeletionRemovesTheLinksAndNothingBehindThem)
+{
+    OSYS::DeleteTree(Root().c_str(), "*.*", true);
+    EXPECT_TRUE(PhotosIntact());
+    EXPECT_FALSE(fs::exists(root_ / "a"));
+    EXPECT_EQ(!LinksCanBeRemoved(), OSYS::FileExists(In("Data").c_str()));
+    EXPECT_EQ(!LinksCanBeRemoved(), OSYS::FileExists(In("d\\pic.jpg").c_str()));
+    EXPECT_EQ(!LinksCanBeRemoved(), fs::exists(root_ / "d"));
+    EXPECT_TRUE(fs::exists(root_ / ".hidden" / "h"));   // not listed, so the root stays
+
+    // Asked to delete the link itself: at most the link goes, the photos stay.
+    if (!OSYS::FileExists(In("Data").c_str())) {
+        ASSERT_TRUE(MakeLink(photos_, root_ / "Data"));
+    }
+    OSYS::DeleteTree(In("Data").c_str(), "*.*", true);
+    EXPECT_EQ(!LinksCanBeRemoved(), OSYS::FileExists(In("Data").c_str()));
+    EXPECT_TRUE(PhotosIntact());
+}
+
+TEST_F(LinkedTree, AProtectedFolderReachedThroughALinkIsRefused)
+{
+    fs::path temp = fs::temp_directory_path();
+    std::string sentinel = "osysfile_link_sentinel.tmp";
+    Touch(temp / sentinel);
+    ASSERT_TRUE(MakeLink(temp, root_ / "tmp"));
+    ASSERTLOG asserts;
+    EXPECT_TRUE(OSYS::IsProtectedFolder(In("tmp").c_str()));
+    EXPECT_EQ(0, OSYS::DeleteTree(In("tmp").c_str(), sentinel.c_str(), false));
+    EXPECT_EQ(1, asserts.Count("mayDelete"));
+    EXPECT_TRUE(fs::exists(temp / sentinel));
+    fs::remove(temp / sentinel);
+}
+
+TEST_F(LinkedTree, AFolderBelowALinkIsDeletedWhereTheLinkLeads)
+{
+    // Data\sub is photos\sub: below the folder asked for once the link is resolved.
+    EXPECT_EQ(1, OSYS::DeleteTree(In("Data\\sub").c_str(), "*.*", true));
+    EXPECT_FALSE(fs::exists(photos_ / "sub"));
+    EXPECT_TRUE(fs::exists(photos_ / "keep.jpg"));
 }
 
 TEST_F(FileTree, MakeDirectoriesCreatesEveryLevel)

@@ -63,20 +63,11 @@ void SetEnv(const char* name, const char* value)
 }
 
 // What the assertion handler appends to "assert.log" from now on. Dialogs are
-// switched off meanwhile ("/NOASSERT" toggles, so the outermost one gives it
-// again at the end).
+// switched off meanwhile; nested ones put back what the outer one set.
 class Assertions {
 public:
-    Assertions() : start_(ReadFile("assert.log").size())
-    {
-        if (depth_++ == 0)
-            LogOption("/NOASSERT");
-    }
-    ~Assertions()
-    {
-        if (--depth_ == 0)
-            LogOption("/NOASSERT");
-    }
+    Assertions() : start_(ReadFile("assert.log").size()), dialogWasOff_(SetNoAssertDialog(true)) {}
+    ~Assertions() { SetNoAssertDialog(dialogWasOff_); }
 
     std::string Log() const { return ReadFile("assert.log").substr(start_); }
     bool Raised(const std::string& condition) const
@@ -87,9 +78,8 @@ public:
 
 private:
     size_t start_;
-    static int depth_;
+    bool dialogWasOff_;
 };
-int Assertions::depth_ = 0;
 
 // Sets TORVOFAILONNULL for one test. The guard keeps the last mode it read,
 // so the mode goes back to 0 through one guarded null operand before the

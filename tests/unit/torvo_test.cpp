@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
+#include <thread>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -198,14 +200,13 @@ TEST_F(TorvoTest, LinesAndLineEnds)
 
 TEST_F(TorvoTest, LineBoundTripsTheCheckAndCutsTheLine)
 {
+    // The check is quiet: the test program fails any check that asks.
     ASSERT_TRUE(LogOption("/LOGIT"));
-    LogOption("/NOASSERT");   // the check below is interactive
     // 14 prefix characters + text + CR LF must stay below 8192.
     LogLine("%s\n", std::string(8175, 'a').c_str());
     EXPECT_FALSE(fs::exists("assert.log"));
     LogLine("%s\n", std::string(8176, 'b').c_str());
     LogLine("%s", std::string(20000, 'c').c_str());
-    LogOption("/NOASSERT");
     LogOption("/LOGITCLOSE");
 
     std::string report = ReadAll("assert.log");
@@ -314,6 +315,80 @@ TEST_F(TorvoTest, SourceFileIsReducedToItsLastComponent)
     for (size_t at = 0; (at = report.find("    Location : osys.cpp line 7\r\n", at)) != std::string::npos; ++at)
         ++count;
     EXPECT_EQ(4u, count) << report;
+}
+
+TEST_F(TorvoTest, LinesFromSeveralThreadsNeverInterleave)
+{
+    ASSERT_TRUE(LogOption("/LOGIT"));
+    const int threads = 4, lines = 300;
+    // Thread t's line i: up to 7000 letters of its own.
+    auto text = [](int t, int i) {
+        return std::string(static_cast<size_t>(1 + (i * 997 + t * 131) % 7000), static_cast<char>('a' + t));
+    };
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([t, &text] {
+            for (int i = 0; i < lines; ++i)
+                LogLine("T%d %d %s\n", t, i, text(t, i).c_str());
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    LogOption("/LOGITCLOSE");
+
+    std::vector<int> next(threads, 0);
+    for (const std::string& logged : LogTexts()) {
+        if (logged.compare(0, 1, "T") != 0)
+            continue;   // the start lines
+        int t = -1, i = -1, used = 0;   // no std::regex: it recurses per character
+        ASSERT_EQ(2, std::sscanf(logged.c_str(), "T%d %d %n", &t, &i, &used)) << logged.substr(0, 80);
+        ASSERT_TRUE(t >= 0 && t < threads) << logged.substr(0, 80);
+        EXPECT_EQ(next[t]++, i);
+        EXPECT_EQ(text(t, i), logged.substr(static_cast<size_t>(used))) << logged.substr(0, 80);
+    }
+    EXPECT_EQ(std::vector<int>(threads, lines), next);
+}
+
+TEST_F(TorvoTest, LoggingSwitchedOnAndOffWhileAWorkerWrites)
+{
+    // What the hot keys do (F5 /LOGIT, F6 /LOGITHARD, F8 /LOGITCLOSE) from
+    // one thread while another writes: no crash, every line whole.
+    std::atomic<bool> stop{false};
+    std::thread worker([&stop] {
+        for (int i = 0; !stop; ++i)
+            LogLine("worker %d %s\n", i, std::string(static_cast<size_t>(i % 300), 'w').c_str());
+    });
+    for (int round = 0; round < 40; ++round) {
+        LogOption(round % 2 ? "/LOGITHARD" : "/LOGIT");
+        OSYS::Sleep(2);
+        LogOption("/LOGITCLOSE");
+    }
+    ASSERT_TRUE(LogOption("/LOGIT"));
+    OSYS::Sleep(20);
+    stop = true;
+    worker.join();
+    LogOption("/LOGITCLOSE");
+
+    std::vector<std::string> texts = LogTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(0u, texts[0].find("START LOGGING at "));
+    static const std::regex line(R"(worker (\d+) (w*))");
+    for (size_t i = 2; i < texts.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(texts[i], m, line)) << texts[i];
+        EXPECT_EQ(static_cast<size_t>(std::stoi(m[1]) % 300), m[2].length());
+    }
+}
+
+TEST_F(TorvoTest, StartLineNamesTheWholeProgramPath)
+{
+    STRING path = OSYS::GetProgramPath();
+    ASSERT_GT(path.Length(), 0);
+    EXPECT_TRUE(fs::exists(static_cast<const char*>(path))) << path;
+    ASSERT_TRUE(LogOption("/LOGIT"));
+    LogOption("/LOGITCLOSE");
+    std::vector<std::string> texts = LogTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(0u, texts[1].find("Running as " + std::string(path) + " ")) << texts[1];
 }
 
 TEST_F(TorvoTest, NoAssertToggles)

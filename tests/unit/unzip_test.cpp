@@ -207,9 +207,10 @@ std::set<std::string> Tree(const fs::path& root)
 // A fresh folder per test, removed afterwards (read-only files included).
 class UnzipTest : public ::testing::Test {
 protected:
-    // A damaged archive trips an assertion: no dialog meanwhile ("/NOASSERT" toggles).
-    static void SetUpTestSuite() { LogOption("/NOASSERT"); }
-    static void TearDownTestSuite() { LogOption("/NOASSERT"); }
+    // A damaged archive trips an assertion: no dialog meanwhile.
+    static void SetUpTestSuite() { dialogWasOff = SetNoAssertDialog(true); }
+    static void TearDownTestSuite() { SetNoAssertDialog(dialogWasOff); }
+    static inline bool dialogWasOff = false;
 
     void SetUp() override
     {

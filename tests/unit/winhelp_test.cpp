@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assertlog.h"
 #include "testpaths.h"
 #include "torvo.h"
 #include "winhelp.h"
@@ -32,14 +33,6 @@ std::string ReadAll(const char* name)
     text << in.rdbuf();
     return text.str();
 }
-
-// The assertion handler asks no question while this lives ("/NOASSERT"
-// toggles); its reports still go to "assert.log".
-class QUIETASSERTS {
-public:
-    QUIETASSERTS() { LogOption("/NOASSERT"); }
-    ~QUIETASSERTS() { LogOption("/NOASSERT"); }
-};
 
 class WinHelpTest : public ::testing::Test {
 protected:
@@ -107,7 +100,7 @@ TEST_F(WinHelpTest, ContextMapTranslatesFirstMatchingPair)
 
 TEST_F(WinHelpTest, MissingContentsFileAssertsAndLeavesNoContexts)
 {
-    QUIETASSERTS quiet;
+    NOQUESTIONS quiet;
     std::string before = ReadAll("assert.log");
     std::string file = testing::TempDir() + "no-such-help.hlp";
     help.Load(file.c_str());
@@ -128,7 +121,7 @@ TEST_F(WinHelpTest, MoreIdsThanTheTableHoldsStopAtTheLimit)
         for (int i = 1; i <= 300; ++i)
             cnt << "2 Topic " << i << "=" << i << "\n";
     }
-    QUIETASSERTS quiet;
+    NOQUESTIONS quiet;
     help.Load((base + ".hlp").c_str());
     EXPECT_EQ(ARRAYMAX(help.HelpIds), help.NumHelpIds);
     EXPECT_EQ(1, help.HelpIds[0]);   // the over-long line was skipped whole

@@ -1,10 +1,13 @@
 // Test programs only: a forgotten assertion question must not hang a test run.
-// "/NOASSERT" toggles, so a test that leaves it unbalanced makes the next
-// interactive check show a question that nobody answers. Tests that want the
-// question answer it within a few seconds; one still open after 20 s is
-// answered Yes here and reported on stderr, so the run goes on and the log
-// names the check.
+// Normally assertguard.cpp answers every question without showing it; only
+// tests that put the real question back (SetAssertQuestion(nullptr)) show
+// one, and they answer it within a few seconds. One still open after 20 s is
+// answered Yes here and fails the test that is running, so the run goes on
+// and the failure names the check.
 #include <windows.h>
+
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -48,8 +51,7 @@ DWORD WINAPI Watch(void*)
         if (box && GetTickCount() - seen.Since > 20000) {
             char text[1024] = "";
             GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-            fprintf(stderr, "assertwatch: answered Yes to an assertion question left open for 20 s:\n%s\n", text);
-            fflush(stderr);
+            ADD_FAILURE() << "an assertion question left open for 20 s was answered Yes:\n" << text;
             PostMessageA(box, WM_COMMAND, IDYES, 0);
             seen.Box = nullptr;
         }

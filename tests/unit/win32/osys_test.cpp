@@ -126,9 +126,9 @@ TEST_F(OsysAssertTest, MissingSystemFolderIsEmptyAndReportedQuietly)
 
 TEST_F(OsysAssertTest, UnassignedKindAssertsAndGivesEmpty)
 {
-    LogOption("/NOASSERT");   // "FALSE" is an interactive check
+    bool dialogWasOff = SetNoAssertDialog(true);   // "FALSE" is an interactive check
     STRING path = GetWin32SystemPath(3);
-    LogOption("/NOASSERT");
+    SetNoAssertDialog(dialogWasOff);
     EXPECT_TRUE(path.NotNull());
     EXPECT_EQ(0, path.Length());
     std::string report = AssertLog();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <string>
@@ -16,6 +17,19 @@ namespace {
 std::string Text(const STRING& s)
 {
     return s.NotNull() ? std::string(s.Buffer, s.StrLen) : std::string("<null string>");
+}
+
+std::string KnownFolder(REFKNOWNFOLDERID id)
+{
+    PWSTR wide = nullptr;
+    std::string path;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &wide))) {
+        char text[MAX_PATH] = {0};
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+        path = text;
+    }
+    CoTaskMemFree(wide);
+    return path;
 }
 
 std::string ShellFolder(int csidl)
@@ -61,6 +75,19 @@ TEST(ProtectedFolders, WellKnownFoldersAndRootsAreRefused)
         ASSERT_FALSE(folder.empty()) << csidl;
         refused.push_back(folder);
     }
+    // The user's and the public libraries of the known-folder list (OneDrive
+    // only where the system has one).
+    for (const KNOWNFOLDERID* id : {&FOLDERID_Pictures, &FOLDERID_Music, &FOLDERID_Videos, &FOLDERID_Downloads,
+                                    &FOLDERID_Favorites, &FOLDERID_SavedGames, &FOLDERID_Links, &FOLDERID_Contacts,
+                                    &FOLDERID_Public,
+                                    &FOLDERID_PublicDesktop, &FOLDERID_PublicDocuments, &FOLDERID_PublicDownloads,
+                                    &FOLDERID_PublicMusic, &FOLDERID_PublicPictures, &FOLDERID_PublicVideos}) {
+        std::string folder = KnownFolder(*id);
+        ASSERT_FALSE(folder.empty());
+        refused.push_back(folder);
+    }
+    if (!KnownFolder(FOLDERID_SkyDrive).empty())
+        refused.push_back(KnownFolder(FOLDERID_SkyDrive));
     char temp[MAX_PATH];
     GetTempPathA(sizeof(temp), temp);
     refused.push_back(temp);

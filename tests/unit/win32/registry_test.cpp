@@ -125,7 +125,7 @@ TEST_F(Registry, LoggingALongValueStaysWithinTheLogLine)
             fs::path dir = fs::temp_directory_path() / ("registry_log_" + app);
             fs::create_directories(dir);
             fs::current_path(dir);
-            LogOption("/NOASSERT");
+            SetNoAssertDialog(true);
             LogOption("/LOG:2");
             REGISTRY reg(app.c_str(), "Software\\Torvo\\", REGISTRY::CURRENTUSER);
             bool written = reg.Write("UninstallFiles", std::string(20000, 'f').c_str());

@@ -106,9 +106,12 @@ protected:
         fs::create_directories(dir);
         fs::current_path(dir);
         SetAppLanguage(9);
+        // These tests look at the real question, not the test program's answer.
+        testAnswer = SetAssertQuestion(nullptr);
     }
     void TearDown() override
     {
+        SetAssertQuestion(testAnswer);
         LogOption("/LOGITCLOSE");
         SetAppLanguage(9);
         fs::current_path(old);
@@ -116,6 +119,7 @@ protected:
         fs::remove_all(dir, ignored);
     }
     fs::path old, dir;
+    ASSERTQUESTION testAnswer = nullptr;
 };
 
 int FailOnWorker()
