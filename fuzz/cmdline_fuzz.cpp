@@ -6,12 +6,13 @@
 
 #include "app.h"
 #include "fuzzsupport.h"
+#include "silent.h"
 
 using fuzzsupport::Check;
 
 namespace {
 
-const char* const Names[] = {"ORDER", "REMOVE", "FINAL", "AUTODIR", "LANG", "SETUPHOOK", "O", ""};
+const char* const Names[] = {"ORDER", "REMOVE", "FINAL", "AUTODIR", "LANG", "SETUPHOOK", "SILENT", "DIR", "O", ""};
 
 bool Inside(const char* p, const std::vector<char>& line)
 {
@@ -37,6 +38,14 @@ void Lookups(const std::vector<const char*>& words)
             }
             Check(found, "GetArgValue made up a value");
         }
+    }
+    // The unattended run's destination: no trailing backslash but a root's.
+    SilentRun();
+    STRING dir = DirArgument();
+    if (dir.NotNull()) {
+        Check(dir.Length() <= 3 || dir[dir.Length() - 1] != '\\', "/DIR keeps a trailing backslash");
+        IsFullPath(dir);
+        ChooseDestination(STRING(), dir, STRING("C:\\Program Files\\Tool"));
     }
     int language = APP::ChooseLanguage(9);
     Check(std::strlen(APP::LanguageFileName(language)) > 0, "language file");
