@@ -52,7 +52,8 @@ void Base64(const STRING& text)
                 line = 0;
                 i++;
             } else {
-                Check(++line <= 76, "base64 line longer than 76");
+                // Without line breaks the text is one line of any length.
+                Check(++line <= 76 || !lineBreaks, "base64 line longer than 76");
             }
         }
     }
