@@ -168,6 +168,8 @@ bool AddArgument(const char* word)
 
 int ArgumentCount() { return Count; }
 
+STRING Argument(int i) { return i >= 0 && i < Count ? Arguments[i] : STRING(); }
+
 void LoadArgumentFile(const char* fileName)
 {
     LogLine("Trying %s\n", fileName);

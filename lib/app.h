@@ -64,6 +64,9 @@ void ClearArguments();
 bool AddArgument(const char* word);
 // Number of entries (up to the first null one).
 int ArgumentCount();
+// Entry i (0: the program path); null beyond the last. For handing words on to
+// a program this one starts, not for looking options up.
+STRING Argument(int i);
 
 // Reads one "commandline.ini" style file: every non-empty line, trimmed of
 // blanks and tabs, is passed to LogOption and appended to the table. Logs

@@ -11,7 +11,9 @@
 #include "strings.h"
 
 // The open key of one application: base key + "\\" + application name under a
-// root, created when missing (for readers too). Closed by the destructor.
+// root, created when missing unless create is false (a reader that must not
+// leave an empty key behind); hkApp is then null for a missing key. Closed by
+// the destructor.
 //
 // Vendor-key rule: an application name beginning with "Quillgate" under the base
 // key "Software\\Torvo" (with or without the trailing backslash, any case)
@@ -21,7 +23,7 @@ public:
     enum : intptr_t { LOCALMACHINE = 0, CURRENTUSER = 1 };
 
     // root: 0 HKEY_LOCAL_MACHINE, 1 HKEY_CURRENT_USER, anything else an open HKEY.
-    REGISTRY(const char* applicationName, const char* baseKey, intptr_t root);
+    REGISTRY(const char* applicationName, const char* baseKey, intptr_t root, bool create = true);
     ~REGISTRY();
     REGISTRY(const REGISTRY&) = delete;
     REGISTRY& operator=(const REGISTRY&) = delete;

@@ -43,7 +43,7 @@ HKEY RootKey(intptr_t root)
 
 } // namespace
 
-REGISTRY::REGISTRY(const char* applicationName, const char* baseKey, intptr_t root) : hkApp(nullptr)
+REGISTRY::REGISTRY(const char* applicationName, const char* baseKey, intptr_t root, bool create) : hkApp(nullptr)
 {
     STRING path = VendorBaseKey(applicationName, baseKey);
     if (applicationName && *applicationName) {
@@ -52,6 +52,16 @@ REGISTRY::REGISTRY(const char* applicationName, const char* baseKey, intptr_t ro
         path.Append(applicationName);
     }
     HKEY key = nullptr;
+    if (!create) {
+        // A missing key is an answer here, not a fault. Without the right to
+        // change it (a standard user's HKEY_LOCAL_MACHINE) it is still read.
+        LONG rc = RegOpenKeyExA(RootKey(root), path, 0, KEY_ALL_ACCESS, &key);
+        if (rc == ERROR_ACCESS_DENIED)
+            rc = RegOpenKeyExA(RootKey(root), path, 0, KEY_READ, &key);
+        hkApp = rc == ERROR_SUCCESS ? key : nullptr;
+        LogLineLevel(2, "REGISTRY::open %.256s: error=%d\n", static_cast<const char*>(path), static_cast<int>(rc));
+        return;
+    }
     if (RegCreateKeyA(RootKey(root), path, &key) == ERROR_SUCCESS)
         hkApp = key;
     if (!hkApp) {

@@ -109,3 +109,19 @@
 #define D2050_EXPIRED       "Please note: the prices in this order form for $PROG are out of date. The distributor will charge the current prices."
 #define D2051_TEXT          "Thank you for your order."
 #define D2051_CLOSE         "Click Finish to close the order form."
+
+/* 2013 uninstaller comment page */
+#define D2013_INTRO         "If you like, tell us why you are removing the program. Your comment is not sent unless you click Send."
+#define D2013_SEND          "&Send..."
+#define D2013_NOTE          "You see the mail and can still change or cancel it before it is sent."
+
+/* 2014 uninstaller choice page */
+#define D2014_CHOOSE        "What do you want to remove?"
+#define D2014_FILES         "&Only the installed files"
+#define D2014_FILES_INFO    "Removes the program files, shortcuts and registry entries. Your documents and settings are kept."
+#define D2014_EVERYTHING    "&Everything"
+#define D2014_EVERYTHING_INFO "Also deletes the whole installation folder with everything in it, your data folder and the program's settings."
+
+/* 2015 uninstaller removal page */
+#define D2015_INTRO         "The program's files, its shortcuts and its entries in the registry are removed from your computer."
+#define D2015_DONE          "When everything has been removed, click Finish to close the uninstaller."

@@ -109,3 +109,19 @@
 #define D2050_EXPIRED       "Attention : les prix de ce bon de commande pour $PROG ne sont plus à jour. Le distributeur facturera les prix actuels."
 #define D2051_TEXT          "Merci de votre commande."
 #define D2051_CLOSE         "Cliquez sur Terminer pour fermer le bon de commande."
+
+/* 2013 uninstaller comment page */
+#define D2013_INTRO         "Si vous le souhaitez, dites-nous pourquoi vous supprimez le programme. Votre commentaire n'est envoyé que si vous cliquez sur Envoyer."
+#define D2013_SEND          "&Envoyer..."
+#define D2013_NOTE          "Le message vous est montré avant l'envoi ; vous pouvez encore le modifier ou l'annuler."
+
+/* 2014 uninstaller choice page */
+#define D2014_CHOOSE        "Que voulez-vous supprimer ?"
+#define D2014_FILES         "&Uniquement les fichiers installés"
+#define D2014_FILES_INFO    "Supprime les fichiers du programme, les raccourcis et les entrées du registre. Vos documents et paramètres sont conservés."
+#define D2014_EVERYTHING    "&Tout"
+#define D2014_EVERYTHING_INFO "Efface aussi tout le dossier d'installation avec son contenu, votre dossier de données et les paramètres du programme."
+
+/* 2015 uninstaller removal page */
+#define D2015_INTRO         "Les fichiers du programme, ses raccourcis et ses entrées dans le registre sont supprimés de votre ordinateur."
+#define D2015_DONE          "Une fois la suppression terminée, cliquez sur Terminer pour fermer la désinstallation."

@@ -109,3 +109,19 @@
 #define D2050_EXPIRED       "Bitte beachten Sie: Die Preise dieses Bestellformulars für $PROG sind veraltet. Der Händler berechnet die aktuellen Preise."
 #define D2051_TEXT          "Vielen Dank für Ihre Bestellung."
 #define D2051_CLOSE         "Klicken Sie auf Fertig stellen, um das Bestellformular zu schließen."
+
+/* 2013 uninstaller comment page */
+#define D2013_INTRO         "Wenn Sie möchten, sagen Sie uns, warum Sie das Programm entfernen. Ihr Kommentar wird nur gesendet, wenn Sie auf Senden klicken."
+#define D2013_SEND          "&Senden..."
+#define D2013_NOTE          "Sie sehen die eMail vor dem Senden und können sie noch ändern oder verwerfen."
+
+/* 2014 uninstaller choice page */
+#define D2014_CHOOSE        "Was möchten Sie entfernen?"
+#define D2014_FILES         "&Nur die installierten Dateien"
+#define D2014_FILES_INFO    "Entfernt die Programmdateien, Verknüpfungen und Registrierungseinträge. Ihre Dokumente und Einstellungen bleiben erhalten."
+#define D2014_EVERYTHING    "&Alles"
+#define D2014_EVERYTHING_INFO "Löscht außerdem den ganzen Installationsordner mit allem, was darin ist, Ihren Datenordner und die Einstellungen des Programms."
+
+/* 2015 uninstaller removal page */
+#define D2015_INTRO         "Die Dateien des Programms, seine Verknüpfungen und seine Einträge in der Registrierung werden von Ihrem Computer entfernt."
+#define D2015_DONE          "Wenn alles entfernt ist, klicken Sie auf Fertig stellen, um die Deinstallation zu schließen."

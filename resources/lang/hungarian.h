@@ -109,3 +109,19 @@
 #define D2050_EXPIRED       "Figyelem: a megrendelõlapon a(z) $PROG árai elavultak. A forgalmazó az aktuális árakat számítja fel."
 #define D2051_TEXT          "Köszönjük a megrendelést."
 #define D2051_CLOSE         "A megrendelõlap bezárásához kattintson a Befejezés gombra."
+
+/* 2013 uninstaller comment page */
+#define D2013_INTRO         "Ha szeretné, írja meg nekünk, miért távolítja el a programot. A megjegyzés csak akkor megy el, ha a Küldés gombra kattint."
+#define D2013_SEND          "&Küldés..."
+#define D2013_NOTE          "Az üzenetet elküldés elõtt látja, és még módosíthatja vagy elvetheti."
+
+/* 2014 uninstaller choice page */
+#define D2014_CHOOSE        "Mit szeretne eltávolítani?"
+#define D2014_FILES         "&Csak a telepített fájlokat"
+#define D2014_FILES_INFO    "Eltávolítja a programfájlokat, a parancsikonokat és a beállításjegyzék bejegyzéseit. Dokumentumai és beállításai megmaradnak."
+#define D2014_EVERYTHING    "&Mindent"
+#define D2014_EVERYTHING_INFO "Törli a teljes telepítési mappát a tartalmával együtt, az adatmappáját és a program beállításait is."
+
+/* 2015 uninstaller removal page */
+#define D2015_INTRO         "A program fájljai, parancsikonjai és beállításjegyzék-bejegyzései törlõdnek a számítógéprõl."
+#define D2015_DONE          "Ha minden eltávolítása befejezõdött, az eltávolító bezárásához kattintson a Befejezés gombra."

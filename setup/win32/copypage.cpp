@@ -14,6 +14,7 @@
 #include "messagebox.h"
 #include "torvo.h"
 #include "wincontrols.h"
+#include "workerpage.h"
 
 #include "app.h"
 
@@ -98,36 +99,12 @@ unsigned long CopyWorker(void* arg)
     return 0;
 }
 
-// Waits for the worker's end. The worker may be inside a SendMessage to this
-// thread at that moment (the user pressed Next or Back the instant it was
-// enabled, and the worker goes on enabling Cancel), so sent messages are
-// served while waiting; a plain wait would never return.
-void WaitForWorker(OSYS::THREADHANDLE thread)
-{
-    HANDLE handle = static_cast<HANDLE>(thread);
-    while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    OSYS::WaitThread(thread, OSYS::WAITFOREVER);
-}
-
-// The progress bar takes the place and the id of the page's placeholder.
-void ReplacePlaceholder(DATADIALOG* page, PROGRESSBAR& bar)
-{
-    CONTROL placeholder(page->hWnd, IDC_COPY_BAR);
-    RECT rect = placeholder.GetRect();
-    placeholder.Destroy();
-    bar.Create(page->hWnd, IDC_COPY_BAR);
-    bar.MoveToRect(rect);
-}
-
 } // namespace
 
 int CopyPage(SETUPDIALOG* frame, DATADIALOG* page)
 {
     PROGRESSBAR bar;
-    ReplacePlaceholder(page, bar);
+    ReplacePlaceholder(page, bar, IDC_COPY_BAR);
     SetFocus(frame->Item(IDC_SETUP_CANCEL));
     EnableWindow(frame->Item(IDC_SETUP_BACK), FALSE);
     EnableWindow(frame->Item(IDC_SETUP_NEXT), FALSE);

@@ -1,0 +1,275 @@
+// removefiles: the removal step's plan and its execution (see removefiles.h).
+#include "removefiles.h"
+
+#include <algorithm>
+
+#include "main.h"
+#include "osysfile.h"
+#include "torvo.h"
+#include "uninstall.h"
+#include "ziparchive.h"
+
+namespace {
+
+const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The fields of a "|" list up to the first missing one, empty ones skipped.
+std::vector<STRING> Fields(const STRING& list)
+{
+    std::vector<STRING> fields;
+    for (int i = 0; list.NotNull(); ++i) {
+        STRING field = list.Token(i, "|");
+        if (!field.NotNull())
+            break;
+        if (field.Length() > 0)
+            fields.push_back(field);
+    }
+    return fields;
+}
+
+// The parts of a relative path, without empty and "." parts.
+std::vector<STRING> PathParts(const STRING& path)
+{
+    std::vector<STRING> parts;
+    STRING part("");
+    for (int i = 0; i <= path.Length(); ++i) {
+        if (i < path.Length() && !IsSeparator(path[i])) {
+            part += path[i];
+            continue;
+        }
+        if (part.Length() > 0 && !(part == "."))
+            parts.push_back(part);
+        part = "";
+    }
+    return parts;
+}
+
+STRING JoinParts(const std::vector<STRING>& parts, size_t count)
+{
+    STRING joined("");
+    for (size_t i = 0; i < count && i < parts.size(); ++i) {
+        if (i > 0)
+            joined.Append("\\");
+        joined.Append(parts[i]);
+    }
+    return joined;
+}
+
+STRING Join(const STRING& folder, const STRING& name)
+{
+    STRING path(Text(folder));
+    if (path.Length() > 0 && !IsSeparator(path[path.Length() - 1]))
+        path.Append("\\");
+    return path || name;
+}
+
+bool IsProtectedName(const STRING& name, const std::vector<STRING>& protect)
+{
+    for (const STRING& p : protect)
+        if (p == name)
+            return true;
+    return false;
+}
+
+int Depth(const STRING& relative)
+{
+    int depth = 0;
+    for (int i = 0; i < relative.Length(); ++i)
+        depth += relative[i] == '\\' ? 1 : 0;
+    return depth;
+}
+
+// The installed files, and then the folders the installation made, deepest
+// first, and the installation folder itself: each folder goes only when it
+// is empty by then, so a protected file or one the user made keeps it.
+void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vector<REMOVESTEP>& plan)
+{
+    std::vector<STRING> protect = Fields(lists.Protect);
+    std::vector<STRING> folders;
+    auto addFolder = [&folders](const STRING& folder) {
+        for (const STRING& known : folders)
+            if (known == folder)
+                return;
+        folders.push_back(folder);
+    };
+    for (const STRING& field : Fields(lists.Files)) {
+        if (!IsSafeListField(field)) {
+            LogLine("RemoveProduct list field %s leads outside %s: kept\n", Text(field), Text(job.InstallDir));
+            continue;
+        }
+        std::vector<STRING> parts = PathParts(field);
+        if (parts.empty())
+            continue;
+        bool isFolder = IsSeparator(field[field.Length() - 1]);
+        for (size_t n = 1; n < parts.size(); ++n)
+            addFolder(JoinParts(parts, n));
+        if (isFolder) {
+            addFolder(JoinParts(parts, parts.size()));
+        } else if (IsProtectedName(parts.back(), protect)) {
+            LogLine("RemoveProduct %s is protected: kept\n", Text(field));
+        } else {
+            plan.push_back({REMOVE_FILE, Join(job.InstallDir, JoinParts(parts, parts.size()))});
+        }
+    }
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const STRING& a, const STRING& b) { return Depth(a) > Depth(b); });
+    for (const STRING& folder : folders)
+        plan.push_back({REMOVE_FOLDER, Join(job.InstallDir, folder)});
+    plan.push_back({REMOVE_FOLDER, job.InstallDir});
+}
+
+void PlanLinks(const REMOVELISTS& lists, bool startmenuExists, const STRING& desktop, std::vector<REMOVESTEP>& plan)
+{
+    if (startmenuExists && lists.Startmenu.Length() > 0) {
+        for (const STRING& name : Fields(lists.StartmenuFiles)) {
+            if (!IsPlainLinkName(name))
+                continue;
+            plan.push_back({REMOVE_FILE, Join(lists.Startmenu, name || ".LNK")});
+            plan.push_back({REMOVE_FILE, Join(lists.Startmenu, name || ".URL")});
+        }
+        plan.push_back({REMOVE_FOLDER, lists.Startmenu});
+    }
+    // Only shell links on the desktop: an Internet shortcut of the same name
+    // is the user's own.
+    if (desktop.Length() > 0)
+        for (const STRING& name : Fields(lists.DesktopFiles))
+            if (IsPlainLinkName(name))
+                plan.push_back({REMOVE_FILE, Join(desktop, name || ".LNK")});
+}
+
+// Folders that must never go are left out of the plan altogether, so that
+// not even an empty one (an empty Program Files, say) is removed.
+void DropGuardedFolders(std::vector<REMOVESTEP>& plan)
+{
+    plan.erase(std::remove_if(plan.begin(), plan.end(),
+                              [](const REMOVESTEP& step) {
+                                  bool guarded = (step.Kind == REMOVE_FOLDER || step.Kind == REMOVE_TREE) &&
+                                                 OSYS::IsProtectedFolder(step.Target);
+                                  if (guarded)
+                                      LogLine("RemoveProduct %s is a guarded folder: kept\n", Text(step.Target));
+                                  return guarded;
+                              }),
+               plan.end());
+}
+
+void CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
+{
+    bool ok = true;
+    switch (step.Kind) {
+    case REMOVE_FILE:
+        ok = host.DeleteOneFile(step.Target);
+        break;
+    case REMOVE_FOLDER:
+        ok = host.RemoveEmptyFolder(step.Target);
+        break;
+    case REMOVE_TREE:
+        host.DeleteTree(step.Target);
+        break;
+    case REMOVE_USERKEY:
+    case REMOVE_MACHINEKEY:
+        ok = host.DeleteVendorKey(step.Kind == REMOVE_USERKEY, step.Target, job.KeyName);
+        break;
+    case REMOVE_ENTRY:
+        ok = host.DeleteUninstallEntry(job.KeyName);
+        break;
+    case REMOVE_RUNVALUE:
+        ok = host.DeleteRunValue(job.KeyName);
+        break;
+    }
+    // Failures are expected (a file already gone, a folder still in use) and
+    // never stop the walk.
+    LogLineLevel(2, "RemoveProduct step %d %s: %s\n", static_cast<int>(step.Kind), Text(step.Target),
+                 ok ? "done" : "failed");
+}
+
+STRING ValueOrEmpty(REMOVEHOST& host, const char* name)
+{
+    STRING value = host.EntryValue(name);
+    return value.NotNull() ? value : STRING("");
+}
+
+} // namespace
+
+bool IsSafeListField(const STRING& field)
+{
+    return field.NotNull() && ZipNameIsSafe(std::string_view(field, field.Length()));
+}
+
+bool IsPlainLinkName(const STRING& name)
+{
+    return name.NotNull() && name.Length() > 0 && name.Pos("\\") < 0 && name.Pos("/") < 0 && name.Pos(":") < 0 &&
+           !(name == ".") && !(name == "..");
+}
+
+std::vector<REMOVESTEP> PlanRemoval(const REMOVEJOB& job, const REMOVELISTS& lists, bool startmenuExists,
+                                    const STRING& desktop, const STRING& dataDir)
+{
+    std::vector<REMOVESTEP> plan;
+    if (job.InstallDir.Length() > 0)
+        PlanInstalledFiles(job, lists, plan);
+    PlanLinks(lists, startmenuExists, desktop, plan);
+    if (job.Everything) {
+        if (job.InstallDir.Length() > 0)
+            plan.push_back({REMOVE_TREE, job.InstallDir});
+        if (dataDir.NotNull() && dataDir.Length() > 0)
+            plan.push_back({REMOVE_TREE, dataDir});
+        const char* vendor = UNINSTALL::VendorName(job.KeyName);
+        plan.push_back({REMOVE_USERKEY, STRING(vendor)});
+        plan.push_back({REMOVE_MACHINEKEY, STRING(vendor)});
+    }
+    plan.push_back({REMOVE_ENTRY, job.KeyName});
+    plan.push_back({REMOVE_RUNVALUE, job.KeyName});
+    DropGuardedFolders(plan);
+    return plan;
+}
+
+int RemovePercent(size_t done, size_t total)
+{
+    if (total == 0 || done >= total)
+        return 100;
+    // Rounded down and below 100 until the last step is done.
+    int percent = static_cast<int>(done * 100 / total);
+    return percent < 99 ? percent : 99;
+}
+
+size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job)
+{
+    int everything = job.Everything ? 1 : 0;
+    if (NewSetupHook)
+        NewSetupHook(NEWSETUPHOOK_REMOVESTART, 0, host.FrameWindow(), host.ProgressWindow(), 0, everything);
+
+    REMOVELISTS lists;
+    lists.Files = ValueOrEmpty(host, "UninstallFiles");
+    lists.Startmenu = ValueOrEmpty(host, "UninstallStartmenu");
+    lists.StartmenuFiles = ValueOrEmpty(host, "UninstallStartmenuFiles");
+    lists.DesktopFiles = ValueOrEmpty(host, "UninstallDesktopFiles");
+    lists.Protect = ValueOrEmpty(host, "UninstallProtect");
+    if (SetupHook)
+        SetupHook(SETUPHOOK_REMOVING, job.InstallDir);
+
+    bool startmenuExists = lists.Startmenu.Length() > 0 && host.IsDirectory(lists.Startmenu);
+    STRING dataDir = job.Everything ? host.DataDirectory() : STRING();
+    std::vector<REMOVESTEP> plan = PlanRemoval(job, lists, startmenuExists, host.DesktopFolder(), dataDir);
+    LogLine("RemoveProduct %s from %s, everything %d: %d steps\n", Text(job.KeyName), Text(job.InstallDir), everything,
+            static_cast<int>(plan.size()));
+
+    // Each step moves the bar; only a changed position is sent to the page.
+    int shown = 0;
+    host.SetProgress(shown);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        CarryOut(host, job, plan[i]);
+        int percent = RemovePercent(i + 1, plan.size());
+        if (percent != shown)
+            host.SetProgress(shown = percent);
+    }
+
+    if (SetupHook)
+        SetupHook(SETUPHOOK_REMOVED, nullptr);
+    if (NewSetupHook)
+        NewSetupHook(NEWSETUPHOOK_REMOVEDONE, 0, host.FrameWindow(), host.ProgressWindow(), 0, 0);
+    host.Finished(job.Everything);
+    LogLine("RemoveProduct done\n");
+    return plan.size();
+}

@@ -1,0 +1,358 @@
+// The removal step without windows: the plan made from the lists of the
+// uninstall entry (unsafe fields, protected names, the folders the
+// installation made, links, full removal, guarded folders), and the removal
+// carried out on real folders through a host that writes down the keys, the
+// bar and the hooks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main.h"
+#include "osysfile.h"
+#include "removefiles.h"
+#include "torvo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A step as text: "file dest\a.txt", "folder dest", "userkey Torvo", ...
+std::string Describe(const REMOVESTEP& step)
+{
+    static const char* const kinds[] = {"file", "folder", "tree", "userkey", "machinekey", "entry", "run"};
+    return std::string(kinds[step.Kind]) + " " + static_cast<const char*>(step.Target);
+}
+
+std::vector<std::string> Plan(const REMOVEJOB& job, const REMOVELISTS& lists, bool startmenuExists = false,
+                              const char* desktop = "", const char* dataDir = nullptr)
+{
+    std::vector<std::string> described;
+    for (const REMOVESTEP& step : PlanRemoval(job, lists, startmenuExists, STRING(desktop), STRING(dataDir)))
+        described.push_back(Describe(step));
+    return described;
+}
+
+REMOVEJOB Job(const char* dir, bool everything = false, const char* key = "Tool")
+{
+    REMOVEJOB job;
+    job.KeyName = key;
+    job.InstallDir = dir;
+    job.Everything = everything;
+    return job;
+}
+
+REMOVELISTS Files(const char* files, const char* protect = "")
+{
+    REMOVELISTS lists;
+    lists.Files = files;
+    lists.Protect = protect;
+    return lists;
+}
+
+const std::vector<std::string> EntryAndRun = {"entry Tool", "run Tool"};
+
+std::vector<std::string> With(std::vector<std::string> steps, const std::vector<std::string>& tail = EntryAndRun)
+{
+    steps.insert(steps.end(), tail.begin(), tail.end());
+    return steps;
+}
+
+} // namespace
+
+TEST(RemovePlan, InstalledFilesThenTheirFoldersDeepestFirstThenTheInstallationFolder)
+{
+    // An empty first field deletes nothing; "docs/" is a folder the archive made.
+    EXPECT_EQ(Plan(Job("P"), Files("|a.txt|sub\\b.dll|docs/|docs/deep/x/y.txt|docs/c.txt")),
+              With({"file P\\a.txt", "file P\\sub\\b.dll", "file P\\docs\\deep\\x\\y.txt", "file P\\docs\\c.txt",
+                    "folder P\\docs\\deep\\x", "folder P\\docs\\deep", "folder P\\sub", "folder P\\docs",
+                    "folder P"}));
+}
+
+TEST(RemovePlan, ProtectedNamesStayInEveryFolder)
+{
+    EXPECT_EQ(Plan(Job("P"), Files("|b.dll|sub/B.DLL|c.txt", "x.ini|b.dll")),
+              With({"file P\\c.txt", "folder P\\sub", "folder P"}));
+    // Full removal takes them anyway, with the tree.
+    EXPECT_EQ(Plan(Job("P", true), Files("|b.dll", "b.dll")),
+              With({"folder P", "tree P", "userkey Torvo", "machinekey Torvo"}));
+}
+
+TEST(RemovePlan, FieldsThatLeaveTheInstallationFolderAreNeverDeleted)
+{
+    const char* unsafe[] = {"..\\x.txt", "../x.txt", "a/../../x.txt", "C:\\x.txt", "C:x.txt", "\\x.txt", "/x.txt",
+                            "\\\\server\\share\\x.txt", "a\\..\\..\\..\\x.txt", ".. \\x.txt", "...\\x.txt",
+                            "a.txt:stream", "nul", "sub\\con.txt"};
+    for (const char* field : unsafe) {
+        SCOPED_TRACE(field);
+        EXPECT_FALSE(IsSafeListField(STRING(field)));
+        EXPECT_EQ(Plan(Job("P"), Files((std::string("|") + field).c_str())), With({"folder P"}));
+    }
+    for (const char* field : {"a.txt", "sub\\b.dll", "sub/./b.dll", "a..b.txt", "docs/"})
+        EXPECT_TRUE(IsSafeListField(STRING(field))) << field;
+}
+
+TEST(RemovePlan, LinksInTheProgramGroupAndOnlyShellLinksOnTheDesktop)
+{
+    REMOVELISTS lists;
+    lists.Startmenu = "G";
+    lists.StartmenuFiles = "Tool|Home||..\\Other|C:x";
+    lists.DesktopFiles = "Tool|sub\\Deep";
+    EXPECT_EQ(Plan(Job(""), lists, true, "D"),
+              With({"file G\\Tool.LNK", "file G\\Tool.URL", "file G\\Home.LNK", "file G\\Home.URL", "folder G",
+                    "file D\\Tool.LNK"}));
+    // A program group that is not there; a desktop that is not known.
+    EXPECT_EQ(Plan(Job(""), lists, false, ""), EntryAndRun);
+}
+
+TEST(RemovePlan, EverythingAddsTheTreesAndTheVendorKeys)
+{
+    EXPECT_EQ(Plan(Job("P", true), Files(""), false, "", "Data"),
+              With({"folder P", "tree P", "tree Data", "userkey Torvo", "machinekey Torvo"}));
+    // The partner's products keep their keys under its own vendor name.
+    EXPECT_EQ(Plan(Job("P", true, "quillGATE Pro"), Files(""), false, "", ""),
+              (std::vector<std::string>{"folder P", "tree P", "userkey Ovrin", "machinekey Ovrin",
+                                        "entry quillGATE Pro", "run quillGATE Pro"}));
+    EXPECT_EQ(Plan(Job("P", true, "MyQuillgate"), Files(""), false, "", "")[2], "userkey Torvo");
+}
+
+TEST(RemovePlan, GuardedFoldersAreNeverRemovedNorDeleted)
+{
+    // An installation folder or data folder that is a root or a folder of the
+    // system: the listed files go, the folders stay, nothing is deleted as a tree.
+#ifdef _WIN32
+    const char* root = "C:\\";
+#else
+    const char* root = "/";
+#endif
+    EXPECT_EQ(Plan(Job(root, true), Files("|a.txt"), false, "", root),
+              With({std::string("file ") + root + "a.txt", "userkey Torvo", "machinekey Torvo"}));
+}
+
+TEST(RemovePlan, PercentReachesHundredOnlyWithTheLastStep)
+{
+    EXPECT_EQ(RemovePercent(0, 3), 0);
+    EXPECT_EQ(RemovePercent(1, 3), 33);
+    EXPECT_EQ(RemovePercent(2, 3), 66);
+    EXPECT_EQ(RemovePercent(3, 3), 100);
+    EXPECT_EQ(RemovePercent(999, 1000), 99);
+    EXPECT_EQ(RemovePercent(1, 1), 100);
+    EXPECT_EQ(RemovePercent(0, 0), 100);
+}
+
+namespace {
+
+fs::path Native(const STRING& path)
+{
+    std::string text(path.NotNull() ? static_cast<const char*>(path) : "");
+#ifndef _WIN32
+    for (char& c : text)
+        if (c == '\\') c = '/';
+#endif
+    return fs::path(text);
+}
+
+std::vector<std::string> hookCalls;
+
+int SETUPHOOK_CALL RecordOld(int event, const char* text)
+{
+    hookCalls.push_back("S" + std::to_string(event) + " " + (text ? "text" : "(null)"));
+    return 1;
+}
+int SETUPHOOK_CALL RecordNew(int event, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6)
+{
+    std::ostringstream line;
+    line << "N" << event << " " << a2 << " " << a3 << " " << a4 << " " << a5 << " " << a6;
+    hookCalls.push_back(line.str());
+    return 1;
+}
+
+// Real folders for the files; the registry as a table of values and a record
+// of what was deleted; the windows as a record of calls.
+class FOLDERHOST : public REMOVEHOST {
+public:
+    STRING EntryValue(const char* name) override
+    {
+        auto found = entry.find(name);
+        return found == entry.end() ? STRING() : STRING(found->second.c_str());
+    }
+    STRING DataDirectory() override { return dataDir.empty() ? STRING() : STRING(dataDir.c_str()); }
+    STRING DesktopFolder() override { return STRING(desktop.c_str()); }
+    bool IsDirectory(const STRING& path) override { return fs::is_directory(Native(path)); }
+    bool DeleteOneFile(const STRING& path) override
+    {
+        std::error_code ec;
+        return fs::is_regular_file(Native(path)) && fs::remove(Native(path), ec);
+    }
+    bool RemoveEmptyFolder(const STRING& path) override
+    {
+        std::error_code ec;
+        return fs::is_directory(Native(path)) && fs::is_empty(Native(path)) && fs::remove(Native(path), ec);
+    }
+    void DeleteTree(const STRING& path) override { OSYS::DeleteTree(path, "*.*", true); }
+    bool DeleteVendorKey(bool currentUser, const char* vendor, const STRING& key) override
+    {
+        calls.push_back(std::string(currentUser ? "HKCU " : "HKLM ") + vendor + "\\" + static_cast<const char*>(key));
+        return true;
+    }
+    bool DeleteUninstallEntry(const STRING& key) override
+    {
+        calls.push_back(std::string("entry ") + static_cast<const char*>(key));
+        return true;
+    }
+    bool DeleteRunValue(const STRING& key) override
+    {
+        calls.push_back(std::string("run ") + static_cast<const char*>(key));
+        return true;
+    }
+    void SetProgress(int percent) override { calls.push_back("bar " + std::to_string(percent)); }
+    void Finished(bool everything) override { calls.push_back(everything ? "finished everything" : "finished"); }
+    intptr_t FrameWindow() override { return 11; }
+    intptr_t ProgressWindow() override { return 22; }
+
+    std::map<std::string, std::string> entry;
+    std::string dataDir, desktop;
+    std::vector<std::string> calls;
+};
+
+class RemoveProductTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedOld = SetupHook;
+        savedNew = NewSetupHook;
+        SetupHook = RecordOld;
+        NewSetupHook = RecordNew;
+        hookCalls.clear();
+        root = fs::temp_directory_path() /
+               ("removefiles_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root);
+        dest = root / "dest";
+        fs::create_directories(dest);
+        host.desktop = (root / "desktop").string();
+        fs::create_directories(host.desktop);
+    }
+    void TearDown() override
+    {
+        SetupHook = savedOld;
+        NewSetupHook = savedNew;
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    void Make(const fs::path& file)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+    }
+    REMOVEJOB JobFor(bool everything)
+    {
+        REMOVEJOB job;
+        job.KeyName = "Tool";
+        job.InstallDir = dest.string().c_str();
+        job.Everything = everything;
+        return job;
+    }
+    // The bar positions in the order they were shown.
+    std::vector<int> Bar()
+    {
+        std::vector<int> positions;
+        for (const std::string& call : host.calls)
+            if (call.compare(0, 4, "bar ") == 0)
+                positions.push_back(std::stoi(call.substr(4)));
+        return positions;
+    }
+
+    FOLDERHOST host;
+    fs::path root, dest;
+    SETUPHOOK_PROC savedOld;
+    NEWSETUPHOOK_PROC savedNew;
+};
+
+} // namespace
+
+TEST_F(RemoveProductTest, InstalledFilesGoProtectedAndOwnFilesStayWithTheirFolders)
+{
+    for (const char* file : {"a.txt", "bin/tool.exe", "bin/tool.ini", "docs/deep/x.txt", "data/mine.txt"})
+        Make(dest / file);
+    fs::create_directories(dest / "empty");
+    Make(root / "outside.txt");
+    Make(fs::path(host.desktop) / "Tool.LNK");
+    Make(fs::path(host.desktop) / "Tool.URL");
+    host.entry = {{"UninstallFiles", "|a.txt|bin/tool.exe|bin/tool.ini|docs/|docs/deep/x.txt|empty/|data/|../outside.txt"},
+                  {"UninstallProtect", "tool.ini"},
+                  {"UninstallDesktopFiles", "Tool"}};
+
+    RemoveProduct(host, JobFor(false));
+
+    EXPECT_FALSE(fs::exists(dest / "a.txt"));
+    EXPECT_FALSE(fs::exists(dest / "bin/tool.exe"));
+    EXPECT_TRUE(fs::exists(dest / "bin/tool.ini"));        // protected, and its folder with it
+    EXPECT_FALSE(fs::exists(dest / "docs"));               // emptied folders go, deepest first
+    EXPECT_FALSE(fs::exists(dest / "empty"));
+    EXPECT_TRUE(fs::exists(dest / "data/mine.txt"));       // the user's own file
+    EXPECT_TRUE(fs::exists(root / "outside.txt"));         // ".." never leaves the folder
+    EXPECT_TRUE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(fs::path(host.desktop) / "Tool.LNK"));
+    EXPECT_TRUE(fs::exists(fs::path(host.desktop) / "Tool.URL"));
+    EXPECT_EQ(host.calls.back(), "finished");
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"N8 0 11 22 0 0", "S2 text", "S3 (null)", "N9 0 11 22 0 0"}));
+}
+
+TEST_F(RemoveProductTest, EmptiedInstallationFolderIsRemovedAndTheBarEndsAfterTheKeys)
+{
+    Make(dest / "a.txt");
+    Make(dest / "sub/b.dll");
+    host.entry = {{"UninstallFiles", "|a.txt|sub/b.dll"}};
+
+    size_t steps = RemoveProduct(host, JobFor(false));
+
+    EXPECT_FALSE(fs::exists(dest));
+    // Every step moved the bar; 100 came after the Run value and before the end.
+    std::vector<int> bar = Bar();
+    ASSERT_GE(bar.size(), 2u);
+    EXPECT_EQ(bar.front(), 0);
+    EXPECT_EQ(bar.back(), 100);
+    for (size_t i = 1; i < bar.size(); ++i)
+        EXPECT_LT(bar[i - 1], bar[i]);
+    EXPECT_EQ(steps, 6u);   // 2 files, 2 folders, entry, Run value
+    size_t n = host.calls.size();
+    EXPECT_EQ(std::vector<std::string>(host.calls.begin() + (n - 5), host.calls.end()),
+              (std::vector<std::string>{"entry Tool", "bar 83", "run Tool", "bar 100", "finished"}));
+}
+
+TEST_F(RemoveProductTest, EverythingDeletesTheTreeTheDataFolderAndTheKeys)
+{
+    Make(dest / "a.txt");
+    Make(dest / "user/own.doc");
+    Make(dest / "tool.ini");
+    fs::path data = root / "appdata";
+    Make(data / "profile/settings.cfg");
+    host.dataDir = data.string();
+    host.entry = {{"UninstallFiles", "|a.txt|tool.ini"}, {"UninstallProtect", "tool.ini"}};
+
+    RemoveProduct(host, JobFor(true));
+
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(data));
+    EXPECT_TRUE(fs::exists(root));
+    std::vector<std::string> keys;
+    for (const std::string& call : host.calls)
+        if (call.compare(0, 4, "bar ") != 0)
+            keys.push_back(call);
+    EXPECT_EQ(keys, (std::vector<std::string>{"HKCU Torvo\\Tool", "HKLM Torvo\\Tool", "entry Tool", "run Tool",
+                                              "finished everything"}));
+    EXPECT_EQ(hookCalls.front(), "N8 0 11 22 0 1");
+}
+
+TEST_F(RemoveProductTest, MissingValuesAreEmptyLists)
+{
+    Make(dest / "a.txt");
+    RemoveProduct(host, JobFor(false));
+    EXPECT_TRUE(fs::exists(dest / "a.txt"));
+    EXPECT_EQ(host.calls.back(), "finished");
+}
