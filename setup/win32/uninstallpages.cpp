@@ -39,6 +39,9 @@ int CommentPage(SETUPDIALOG* frame, DATADIALOG* page)
     page->AddItem(new EDITITEM(IDC_COMMENT, &comment, 1024));
     page->AddItem(new PUSHITEM(IDC_SEND, &button, SendFeedback, IDC_COMMENT));
     page->AddDependency(IDC_SEND, IDC_COMMENT, DEPEND_EMPTY, "");
+    // A multi-line edit reports no change when its text is set, so loading
+    // the empty comment would leave the button as the template made it.
+    page->EvaluateRules(IDC_COMMENT, GetDlgItem(page->hWnd, IDC_COMMENT));
     return frame->Run();
 }
 

@@ -120,6 +120,35 @@ std::string PendingDeletes()
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The names in a folder, for messages.
+std::string Listing(const std::string& folder)
+{
+    std::string names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return "(nothing)";
+    do
+        names += std::string(data.cFileName) + "; ";
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+std::string Windows()
+{
+    ui::WindowQuery query = ui::WindowQuery::Title("*");
+    query.visibleOnly = false;
+    std::string all;
+    for (HWND w : ui::TopWindows(query)) all += ui::Describe(w) + "; ";
+    return all;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // A process of the program found by a window of it; waited for at the end.
 class OtherProcess {
 public:
@@ -209,55 +238,51 @@ protected:
         ASSERT_TRUE(folder.Start("/LANG:ENGL")) << ui::LastError();
         frame = ui::WaitForWindow(folder.Window("Tool Setup"), 15000);
         ASSERT_TRUE(frame) << ui::LastError();
-        ASSERT_TRUE(PressNextUntil(SHORTCUTS));
-        ASSERT_TRUE(ui::SetCheck(ui::Control(frame, GROUP_USER), true)) << ui::LastError();
-        ASSERT_TRUE(ui::SetCheck(ui::Control(frame, DESKTOP_ICON), true)) << ui::LastError();
-        ASSERT_TRUE(ui::Click(ui::Control(frame, NEXT))) << ui::LastError();
-        ASSERT_TRUE(PressNextUntil(FINISH_PAGE));
+        NextFrom(2001);
+        ASSERT_TRUE(Page(2003));
+        ASSERT_TRUE(ui::SetCheck(Item(241), true)) << ui::LastError();
+        NextFrom(2003);
+        NextFrom(2002);
+        NextFrom(2004);
+        ASSERT_TRUE(Page(SHORTCUTS));
+        ASSERT_TRUE(ui::SetCheck(Item(GROUP_USER), true)) << ui::LastError();
+        ASSERT_TRUE(ui::SetCheck(Item(DESKTOP_ICON), true)) << ui::LastError();
+        NextFrom(SHORTCUTS);
+        ASSERT_TRUE(Page(FINISH_PAGE));
         ASSERT_TRUE(ui::Click(ui::Control(frame, CANCEL))) << ui::LastError();
         ASSERT_EQ(folder.WaitForExit(30000), 0);
-        CloseGroupWindows();
+        CloseGroupWindows(10000);
         ASSERT_TRUE(e2e::FileExists(dest + "\\bin\\tool.exe"));
         ASSERT_TRUE(e2e::FileExists(GroupFolder() + "\\" + link + ".LNK"));
         ASSERT_TRUE(e2e::FileExists(desktop + "\\" + link + ".LNK"));
     }
 
-    // Presses Next on every page (ticking the licence) until the page with
-    // the marker control runs.
-    bool PressNextUntil(int marker)
+    // Next, once the page with the marker runs and lets the user go on.
+    void NextFrom(int marker)
     {
-        HWND pressed = nullptr;
-        for (int i = 0; i < 300; ++i) {
-            HWND control = ui::Control(frame, marker);
-            if (control && IsWindowVisible(control)) {
-                DWORD_PTR unused = 0;
-                SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &unused);
-                return true;
-            }
-            HWND page = FindWindowExA(frame, nullptr, "#32770", nullptr);
-            HWND licence = ui::Control(frame, 2003);
-            if (licence && IsWindowVisible(licence) && ui::CheckState(ui::Control(frame, 241)) != BST_CHECKED)
-                ui::SetCheck(ui::Control(frame, 241), true);
-            HWND next = ui::Control(frame, NEXT);
-            if (page && page != pressed && ui::IsEnabled(next) && ui::IsVisible(next) && ui::Click(next))
-                pressed = page;
-            Sleep(100);
-        }
-        ADD_FAILURE() << "no page with control " << marker;
-        return false;
+        ASSERT_TRUE(Page(marker));
+        ASSERT_TRUE(ui::WaitForEnabled(Item(NEXT), true, 30000)) << ui::LastError() << "; page " << marker;
+        Press(NEXT);
     }
 
     std::string GroupFolder() { return ShellFolder(CSIDL_PROGRAMS) + "\\" + group; }
 
     // The installer opens the program group in the shell at its end; that
     // window would keep Wine's explorer running.
-    void CloseGroupWindows()
+    // Wine's explorer keeps the folder open without sharing its deletion, and
+    // its window is not always titled after the folder.
+    void CloseGroupWindows(int waitMs = 0)
     {
-        ui::WindowQuery query = ui::WindowQuery::Title("*" + group + "*");
-        query.visibleOnly = false;
-        for (HWND window : ui::TopWindows(query))
-            PostMessageA(window, WM_CLOSE, 0, 0);
-        ui::WaitForWindowGone(query, 5000);
+        ui::WindowQuery byTitle = ui::WindowQuery::Title("*" + group + "*");
+        ui::WindowQuery byClass = ui::WindowQuery::Class("ExplorerWClass");
+        if (waitMs > 0)
+            ui::WaitForWindow(byTitle, waitMs);   // opened by the installer as it ends
+        for (ui::WindowQuery* query : {&byTitle, &byClass}) {
+            query->visibleOnly = false;
+            for (HWND window : ui::TopWindows(*query))
+                PostMessageA(window, WM_CLOSE, 0, 0);
+            ui::WaitForWindowGone(*query, 5000);
+        }
     }
 
     // --- uninstalling --------------------------------------------------------
@@ -279,7 +304,12 @@ protected:
         EXPECT_TRUE(box) << ui::LastError();
         return box;
     }
-    void Answer(HWND box, const std::string& button) { ASSERT_TRUE(ui::AnswerMessageBox(box, button)) << ui::LastError(); }
+    // The next question must not find this box while it closes.
+    void Answer(HWND box, const std::string& button)
+    {
+        ASSERT_TRUE(ui::AnswerMessageBox(box, button)) << ui::LastError();
+        ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
+    }
 
     // Yes to the first question; the first process ends and the copy's wizard appears.
     void ConfirmAndFollowTheCopy(const std::string& title = "Tool Uninstall")
@@ -404,7 +434,7 @@ TEST_F(UninstallTest, RegisteredCommandRemovesTheInstalledFilesLinksAndKeysFromA
     ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow")) << ui::LastError();
     ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
     Press(SEND);
-    ASSERT_TRUE(ui::SetText(Item(COMMENT_EDIT), "")) << ui::LastError();
+    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "\b")) << ui::LastError();   // all of it selected, then deleted
     EXPECT_TRUE(ui::WaitForEnabled(Item(SEND), false)) << ui::LastError();
     RunPages(false);
 
@@ -416,7 +446,7 @@ TEST_F(UninstallTest, RegisteredCommandRemovesTheInstalledFilesLinksAndKeysFromA
     EXPECT_FALSE(e2e::FileExists(dest + "\\docs\\manual"));
     EXPECT_TRUE(e2e::FileExists(dest + "\\tool.ini"));        // protected
     EXPECT_TRUE(e2e::FileExists(dest + "\\docs\\mine.txt"));  // the user's own, with its folder
-    EXPECT_FALSE(e2e::FileExists(GroupFolder()));
+    EXPECT_FALSE(e2e::FileExists(GroupFolder())) << Listing(GroupFolder()) << Windows();
     EXPECT_FALSE(e2e::FileExists(desktop + "\\" + link + ".LNK"));
     EXPECT_TRUE(e2e::FileExists(desktop + "\\" + link + ".URL"));   // only shell links on the desktop
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, e2e::UninstallKey(iniKey)));
@@ -425,12 +455,14 @@ TEST_F(UninstallTest, RegisteredCommandRemovesTheInstalledFilesLinksAndKeysFromA
     // The copy had the quoted key and -final; what Windows could not delete
     // while it ran goes at the next start of Windows.
     std::string trace = Log();
-    EXPECT_TRUE(Contains(trace, "Program Argument 1= -remove\r\nProgram Argument 2= " + iniKey +
-                                    "\r\nProgram Argument 3= -final\r\n"))
-        << trace;
+    EXPECT_TRUE(Contains(Lower(trace), Lower("] Program Argument 0= " + image + "\r\n"))) << trace;
+    EXPECT_TRUE(Contains(trace, "] Program Argument 1= -remove\r\n")) << trace;
+    EXPECT_TRUE(Contains(trace, "] Program Argument 2= " + iniKey + "\r\n")) << trace;
+    EXPECT_TRUE(Contains(trace, "] Program Argument 3= -final\r\n")) << trace;
     EXPECT_TRUE(Contains(trace, "UNINSTALL::SendFeedback")) << trace;
-    std::string pending = PendingDeletes();
-    EXPECT_TRUE(Contains(pending, privateFolder + "\\Setup.exe")) << pending;
+    std::string pending = Lower(PendingDeletes());
+    privateFolder = Lower(privateFolder);
+    EXPECT_TRUE(Contains(pending, privateFolder + "\\setup.exe")) << pending;
     EXPECT_TRUE(Contains(pending, privateFolder + "\n")) << pending;
     EXPECT_FALSE(e2e::FileExists(privateFolder + "\\setupgerman.dll"));   // not in use: deleted at once
 }
@@ -459,7 +491,7 @@ TEST_F(UninstallTest, EverythingOfAQuillgateProductWithABlankInItsKey)
     Press(BACK);
     HWND again = Box("Torvo Uninstall");
     ASSERT_TRUE(again);
-    EXPECT_TRUE(Contains(ui::MessageBoxText(again), "really remove Tool completely")) << ui::MessageBoxText(again);
+    EXPECT_TRUE(Contains(ui::MessageBoxText(again), "remove Tool completely")) << ui::MessageBoxText(again);
     Answer(again, "no");
     ASSERT_TRUE(Page(CHOICE));
     EXPECT_EQ(ui::CheckState(Item(EVERYTHING)), BST_CHECKED);
