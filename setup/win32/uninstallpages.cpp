@@ -4,6 +4,7 @@
 #include "app.h"
 #include "feedback.h"
 #include "install.h"
+#include "installres.h"
 #include "installpages.h"
 #include "torvo.h"
 #include "uninstall.h"
@@ -13,7 +14,6 @@ using namespace UNINSTALL;
 namespace {
 
 enum { IDC_COMMENT = 202, IDC_SEND = 110, IDC_CHOICE_TEXT = 201, IDC_FILESONLY = 221, IDC_EVERYTHING = 222 };
-enum { IDI_UNINSTALL = 2 };
 
 // After a confirmed full removal the user is offered the feedback mail once,
 // unless it was already shown from the comment page.

@@ -429,6 +429,7 @@ TEST_F(UninstallTest, RegisteredCommandRemovesTheInstalledFilesLinksAndKeysFromA
     // The comment page: Send only with a comment.
     ASSERT_TRUE(Page(COMMENT));
     EXPECT_EQ(ui::Text(Item(TITLE)), "Your Opinion");
+    EXPECT_NE(SendMessageA(Item(ICON), STM_GETICON, 0, 0), 0);   // the uninstaller's own icon
     EXPECT_FALSE(ui::IsEnabled(Item(SEND)));
     EXPECT_FALSE(ui::IsVisible(Item(BACK)));
     ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow")) << ui::LastError();

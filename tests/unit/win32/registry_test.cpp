@@ -75,6 +75,30 @@ TEST_F(Registry, OpeningCreatesTheKey)
     EXPECT_NE(nullptr, again.hkApp);
 }
 
+TEST_F(Registry, AReaderThatMustNotCreateLeavesAMissingKeyMissing)
+{
+    ASSERTLOG asserts;
+    {
+        REGISTRY reader(app_.c_str(), "Software\\Torvo\\", REGISTRY::CURRENTUSER, false);
+        EXPECT_EQ(nullptr, reader.hkApp);
+        EXPECT_EQ("", Text(reader.Read("v")));
+        EXPECT_FALSE(reader.DeleteKey("x"));
+    }
+    EXPECT_FALSE(KeyExists(path_));
+    EXPECT_EQ("", asserts.Text());   // a missing key is an answer, not a fault
+
+    // An existing key is opened for reading and for deleting its subkeys.
+    SetRaw("v", REG_SZ, "1", 2);
+    HKEY leaf = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, (path_ + "\\Leaf").c_str(), &leaf));
+    RegCloseKey(leaf);
+    REGISTRY reader(app_.c_str(), "Software\\Torvo", REGISTRY::CURRENTUSER, false);
+    ASSERT_NE(nullptr, reader.hkApp);
+    EXPECT_EQ("1", Text(reader.Read("v")));
+    EXPECT_TRUE(reader.DeleteKey("Leaf"));
+    EXPECT_FALSE(KeyExists(path_ + "\\Leaf"));
+}
+
 TEST_F(Registry, PartnerProductsLiveUnderThePartnersKey)
 {
     std::string partner = "Quillgate" + app_;
