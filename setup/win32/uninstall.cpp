@@ -28,7 +28,7 @@ using namespace UNINSTALL;
 namespace {
 
 const SETUPSTEP UninstallSteps[] = {
-    {11, STR_COMMENT_TITLE, STR_COMMENT_SUBTITLE, 2013, nullptr, CommentPage, 0},
+    {11, STR_COMMENT_TITLE, STR_COMMENT_SUBTITLE, 2013, nullptr, FeedbackCommentPage, 0},
     {12, STR_CHOICE_TITLE, STR_CHOICE_SUBTITLE, 2014, nullptr, ChoicePage, 0},
     {7, STR_REMOVE_TITLE, STR_REMOVE_SUBTITLE, 2015, nullptr, RemovalPage, 0},
     {0, 0, 0, 0, nullptr, nullptr, 0},

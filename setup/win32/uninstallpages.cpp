@@ -29,7 +29,7 @@ void OfferFeedback(SETUPDIALOG* frame)
 
 } // namespace
 
-int CommentPage(SETUPDIALOG* frame, DATADIALOG* page)
+int FeedbackCommentPage(SETUPDIALOG* frame, DATADIALOG* page)
 {
     HICON icon = LoadIconA(static_cast<HINSTANCE>(APP::ProgramModule()), MAKEINTRESOURCEA(IDI_UNINSTALL));
     if (icon)

@@ -5,7 +5,7 @@
 
 #include "setupdialog.h"
 
-int CommentPage(SETUPDIALOG* frame, DATADIALOG* page);   // step 11, dialog 2013
+int FeedbackCommentPage(SETUPDIALOG* frame, DATADIALOG* page);   // step 11, dialog 2013
 int ChoicePage(SETUPDIALOG* frame, DATADIALOG* page);    // step 12, dialog 2014
 int RemovalPage(SETUPDIALOG* frame, DATADIALOG* page);   // step 7, dialog 2015
 
