@@ -143,6 +143,10 @@ int SplitWords(char* line, char** words, int maxWords, const char** rest)
 STRING ProgramDirectoryOf(const char* programPath)
 {
     STRING dir = FILENAME(programPath).DirectoryPart();
+    // A program in a drive root (D:\setup.exe): "D:" alone would name that
+    // drive's current folder, not its root.
+    if (dir.Length() == 2 && dir[1] == ':' && (programPath[2] == '\\' || programPath[2] == '/'))
+        return dir || "\\";
     STRING marker = OSYS::JoinPath(FILENAME(dir).DirectoryPart(), SourceTreeMarker);
     if (OSYS::FileExists(marker))
         return WithoutBuildFolder(dir);

@@ -41,7 +41,8 @@ typedef int (*DRIVER)(int argc, char** argv);
 // (null when everything was split).
 int SplitWords(char* line, char** words, int maxWords, const char** rest = nullptr);
 
-// The directory of programPath (text before its last "\\", "/" or ":", or ".").
+// The directory of programPath (text before its last "\\", "/" or ":", or ".";
+// a drive root keeps its backslash: "D:\\").
 // When a source-tree marker file exists one level above it, a development
 // build folder ending ("\\Debug", "\\Debug2", "\\Release", "\\Release2") is cut
 // off, so a build runs as if from its source folder.

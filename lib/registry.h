@@ -48,7 +48,7 @@ public:
 namespace OSYS {
 
 // Sets valueName in HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run
-// to command ("<self>" stands for this program's full path), or deletes it
+// to command ("<self>" stands for this program's full path, in double quotes), or deletes it
 // when command is null. The Run key is not created.
 bool SetAutoRun(const char* valueName, const char* command);
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <climits>
+#include <memory>
 #include <string>
 
 #include "install.h"
@@ -49,15 +50,39 @@ bool ExtractWithRetry(COPYHOST& host, STRINGARRAY& config, UNZIPPER& archive, co
     return true;
 }
 
+// The archive listed, asking after every failure whether to try again (the
+// user may have put the right disk back, or copied the file anew). Null when
+// the user said No. A missing or damaged archive is a failure like a member
+// that will not extract: installing without it would register a product that
+// is not there.
+std::unique_ptr<UNZIPPER> OpenArchive(COPYHOST& host, STRINGARRAY& config, const std::string& path, const char* name)
+{
+    for (;;) {
+        std::unique_ptr<UNZIPPER> archive(
+            new UNZIPPER(path.c_str(), config.Value("AskOverwrite"), config.Value("ProtectedFiles"), &host));
+        if (archive->IsListed())
+            return archive;
+        if (!host.AskRetry(host.Text(COPY_STRING_CAPTION), RetryQuestion(host, config, name))) {
+            LogLine("CopyProductFiles %s: given up (%s)\n", path.c_str(), Text(archive->LastError()));
+            return nullptr;
+        }
+    }
+}
+
 // Installs every member of one archive; false when the user gave up.
-bool InstallArchive(COPYHOST& host, const COPYJOB& job, const std::string& path, bool showProgress, STRING& list,
-                    zipfs::CHANGES* changes)
+bool InstallArchive(COPYHOST& host, const COPYJOB& job, int which, STRING& list, zipfs::CHANGES* changes)
 {
     STRINGARRAY& config = *job.Config;
-    UNZIPPER archive(path.c_str(), config.Value("AskOverwrite"), config.Value("ProtectedFiles"), &host);
+    const bool showProgress = which == 0;
+    std::string path = KitPath(job.SourceDir, CopyArchives[which]);
+    std::unique_ptr<UNZIPPER> opened = OpenArchive(host, config, path, CopyArchives[which]);
+    if (!opened)
+        return false;
+    UNZIPPER& archive = *opened;
     archive.SetChanges(changes);
     unsigned long long total = archive.Total();
-    AssertHandler(total > 0, "total>0", __FILE__, __LINE__, path.c_str(), 0);
+    // An archive of empty files is unusual but not wrong: logged, not asked.
+    AssertHandler(total > 0, "total>0", __FILE__, __LINE__, path.c_str(), 1);
 
     // The bar moves after each member by the bytes installed so far, member
     // included, so it reaches 100 with the last one.
@@ -187,10 +212,9 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     JOURNAL journal(Text(job.DestDir), RollbackPointer(job.PointerDir, config), Text(config.Value("IniKey")), &host);
     zipfs::CHANGES* changes = journal.Begin() ? &journal : nullptr;
     for (int i = 0; i < 2; ++i) {
-        std::string path = KitPath(job.SourceDir, CopyArchives[i]);
-        if (i > 0 && !zipfs::Exists(path))
+        if (i > 0 && !zipfs::Exists(KitPath(job.SourceDir, CopyArchives[i])))
             break;
-        if (!InstallArchive(host, job, path, i == 0, list, changes)) {
+        if (!InstallArchive(host, job, i, list, changes)) {
             if (changes)
                 RollBack(host, config, journal);
             host.Aborted();
@@ -218,4 +242,17 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     if (installedFiles)
         *installedFiles = list;
     return true;
+}
+
+bool RunCopyStep(COPYHOST& host, const COPYJOB& job, COPYDONE& done)
+{
+    if (done.Finished && done.DestDir == job.DestDir) {
+        LogLine("CopyProductFiles %s: copied already\n", Text(job.DestDir));
+        host.SetProgress(100);
+        host.Completed(ConfigNumber(*job.Config, "NoCopyComplete") != 0);
+        return true;
+    }
+    done.Finished = CopyProductFiles(host, job);
+    done.DestDir = job.DestDir;
+    return done.Finished;
 }

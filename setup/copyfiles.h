@@ -66,6 +66,20 @@ extern const char* const CopyArchives[2];
 // two counts work, however large: no product overflows.
 int CopyPercent(unsigned long long done, unsigned long long total);
 
+// A finished copy step, kept by the page for the rest of the wizard. The
+// wizard shows the copy page again when the user cancels and then goes on, or
+// closes the window; the files are in place by then, so the page must come
+// back finished instead of installing, asking and telling the hooks again.
+struct COPYDONE {
+    bool Finished = false;
+    STRING DestDir;
+};
+
+// The copy step as the page runs it: CopyProductFiles, unless done says it
+// finished for this destination already; then only the finished state is
+// shown again (bar at 100, Completed). A success is recorded in done.
+bool RunCopyStep(COPYHOST& host, const COPYJOB& job, COPYDONE& done);
+
 // The file in pointerDir through which the next start of setup finds an
 // unfinished copy of the product of config (its IniKey, else its AppName).
 std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config);
@@ -78,5 +92,5 @@ STRING RollbackMessage(UNZIPQUESTION& texts, STRINGARRAY& config, const std::vec
 // journaled; when it does not complete, the changes are undone and the user
 // is told so. True when everything was
 // installed (the list then also goes to *installedFiles when given), false
-// when the user gave up on a member that would not extract.
+// when the user gave up on an archive or a member that would not extract.
 bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles = nullptr);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "osysfile.h"
 #include "torvo.h"
@@ -23,6 +24,14 @@ STRING& ConfigDefault(STRINGARRAY& config, const char* key, const char* defaultV
     if (!value.NotNull())
         value = defaultValue;
     return value;
+}
+
+STRING MakeProductTitle(const char* appName, const char* appVersion)
+{
+    STRING title(appName ? appName : "");
+    if (appVersion && *appVersion)
+        title = title || " " || appVersion;
+    return title;
 }
 
 int TextNumber(const char* text)
@@ -63,6 +72,21 @@ STRING InstallPathDestination(const char* installPath, const char* programFiles)
     while (dest.Length() > 0 && dest[dest.Length() - 1] == '\\')
         dest.SetLength(dest.Length() - 1);
     return OSYS::JoinPath(dest, path);
+}
+
+int DestinationProblem(const char* folder)
+{
+    std::string path(folder ? folder : "");
+    if (path.find_first_not_of(" \t") == std::string::npos)
+        return DEST_STRING_EMPTY;
+    auto slash = [](char c) { return c == '\\' || c == '/'; };
+    bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                 slash(path[2]);
+    size_t share = path.size() > 2 && slash(path[0]) && slash(path[1]) && !slash(path[2])
+                       ? path.find_first_of("\\/", 2)
+                       : std::string::npos;
+    bool network = share != std::string::npos && share + 1 < path.size() && !slash(path[share + 1]);
+    return drive || network ? 0 : DEST_STRING_NOTFULL;
 }
 
 INSTALLCHOICE ChooseInstallMode(bool installed, const STRING& installedVersion, const char* appVersion)

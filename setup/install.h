@@ -18,6 +18,10 @@ extern STRING DestDir;           // installation folder; no trailing backslash a
 extern STRING InstallMode;       // "0" new, "1" same version installed, "2" older version installed
 extern STRING ProgramGroupDir;   // Start-menu program group folder, once made
 
+// AppName, a blank and AppVersion; without a version just the name (a
+// missing key must not show as "<NULL>").
+STRING MakeProductTitle(const char* appName, const char* appVersion);
+
 // Where an installed product registers itself (HKEY_LOCAL_MACHINE), followed
 // by its IniKey.
 extern const char* const UninstallKeyBase;
@@ -52,6 +56,13 @@ void ForEachListElement(const STRING& list, VISIT visit)
 // that path; otherwise the text follows the Program Files folder, joined with
 // exactly one backslash. Without InstallPath, the Program Files folder itself.
 STRING InstallPathDestination(const char* installPath, const char* programFiles);
+
+// Why the destination page cannot take a folder: the number of the language
+// string that says so, 0 when the folder will do. Only a full path will do, a
+// drive letter with ":\" or a network path "\\server\share": anything else
+// would be taken relative to the setup folder, and the product installed there.
+enum { DEST_STRING_EMPTY = 2962, DEST_STRING_NOTFULL = 2963 };
+int DestinationProblem(const char* folder);
 
 // What the welcome page does for an installed version: the mode to preselect
 // ("" leaves InstallMode alone) and which of the radios 222 and 223 it offers.

@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "app.h"
+#include "strings.h"
 #include "torvo.h"
 
 namespace {
@@ -24,6 +25,15 @@ int SETUPHOOK_CALL NewSetupHookDummy(int event, intptr_t a2, intptr_t /*a3*/, in
     // a6 may be an address: print it whole on 64-bit builds.
     LogLine("SETUP::NewSetupHookDummy %d %d %08" PRIxPTR "\n", event, static_cast<int>(a2), static_cast<uintptr_t>(a6));
     return 1;
+}
+
+bool UseProductHook(const char* appName, NEWSETUPHOOK_PROC productHook)
+{
+    if (appName == nullptr || stricmp(appName, "QOR", false) != 0 || NewSetupHook != NewSetupHookDummy)
+        return false;
+    NewSetupHook = productHook;
+    LogLine("SETUP::UseProductHook %s: the product's own hook\n", appName);
+    return true;
 }
 
 JOB ChooseJob()

@@ -22,6 +22,16 @@ namespace SETUP {
 // The default new-style hook: logs the event, a2 and a6, returns 1.
 int SETUPHOOK_CALL NewSetupHookDummy(int event, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6);
 
+// The built-in hook of the maker's terminal product QOR (qorhook.h); logs
+// every event, returns 1. Windows only.
+int SETUPHOOK_CALL NewSetupHookQOR(int event, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6);
+
+// The installer's choice of a product's own hook, made once setup.cfg is read:
+// for AppName "QOR" (any case) productHook replaces the dummy. A hook
+// library's NewSetupHook is never replaced, nor the null of a library without
+// one. True when it replaced the hook.
+bool UseProductHook(const char* appName, NEWSETUPHOOK_PROC productHook);
+
 enum JOB { JOB_ORDER, JOB_REMOVE, JOB_INSTALL };
 
 // The job the command line asks for: ORDER wins over REMOVE, both are prefix

@@ -191,7 +191,9 @@ bool OSYS::SetAutoRun(const char* valueName, const char* command)
         return false;
     LONG rc;
     if (command) {
-        STRING text = _stricmp(command, "<self>") == 0 ? OSYS::GetProgramPath() : STRING(command);
+        // The program's path in double quotes: unquoted, a path with blanks
+        // (C:\Program Files\...) would be read as a program and arguments.
+        STRING text = _stricmp(command, "<self>") == 0 ? STRING("\"") || OSYS::GetProgramPath() || "\"" : STRING(command);
         rc = RegSetValueExA(run, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<const char*>(text)),
                             static_cast<DWORD>(text.Length() + 1));
     } else {

@@ -71,7 +71,9 @@ UNZIPPER::UNZIPPER(const char* archivePath, const char* ask, const char* protect
     } else {
         LogLine("UNZIPPER::UNZIPPER %s: %d members, %llu bytes\n", Text(archiveName), Count(), Total());
     }
-    AssertHandler(listed, "error==FALSE", __FILE__, __LINE__, archiveName, 0);
+    // A missing or damaged archive happens in the field: the caller asks the
+    // user what to do, so the check is only written down.
+    AssertHandler(listed, "error==FALSE", __FILE__, __LINE__, archiveName, 1);
 }
 
 UNZIPPER::~UNZIPPER() = default;

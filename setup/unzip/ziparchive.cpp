@@ -134,6 +134,8 @@ const char* ZipErrorName(ZIPERROR error)
     case ZIPERROR_SIZE: return "size does not match";
     case ZIPERROR_CRC: return "CRC-32 does not match";
     case ZIPERROR_WRITE: return "cannot write the file";
+    case ZIPERROR_NAME: return "name not possible on this system";
+    case ZIPERROR_OVERLAP: return "members overlap (an archive built to expand without limit)";
     }
     return "unknown error";
 }
@@ -146,6 +148,7 @@ bool ZipNameIsSafe(std::string_view name)
         if (static_cast<unsigned char>(c) < 0x20 || c == ':')
             return false;
     size_t start = 0;
+    bool named = false;
     while (start <= name.size()) {
         size_t end = name.find_first_of("/\\", start);
         if (end == std::string_view::npos)
@@ -157,8 +160,11 @@ bool ZipNameIsSafe(std::string_view name)
         // Windows drops trailing dots and blanks, so "..." or ".. " would climb too.
         if (part.find_first_not_of(". ") == std::string_view::npos || IsDeviceName(part))
             return false;
+        named = true;
     }
-    return true;
+    // Nothing but "." parts is the folder itself: a file of that name would be
+    // written beside the folder, into its parent.
+    return named;
 }
 
 // A read window over the archive: members are usually taken in archive order,
@@ -368,6 +374,46 @@ uint32_t Crc32(uint32_t crc, const uint8_t* p, uint64_t n)
 
 } // namespace
 
+namespace {
+
+// The shape of UTF-8: each lead byte followed by its continuation bytes.
+// (Overlong forms and the like are left to the conversion, which refuses them.)
+bool IsUtf8(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 0 : c >= 0xc2 && c <= 0xdf ? 1 : (c & 0xf0) == 0xe0 ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 4;
+        if (n == 4 || n >= s.size() - i)
+            return false;
+        for (size_t k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// The member's name in the system's code page. A name is UTF-8 when flagged
+// (bit 11) or given by a Unicode path field; otherwise the ZIP format says
+// OEM. One exception: Info-ZIP zip on Unix stores the file system's bytes
+// unflagged, and a name from a Unix host that reads as UTF-8 is UTF-8 (OEM
+// text that happens to be valid UTF-8 is all but unheard of). Plain ASCII
+// names are the same in every encoding.
+void SetName(ZIPMEMBER& m, const std::string& stored, const std::string& unicodeName)
+{
+    const std::string& bytes = unicodeName.empty() ? stored : unicodeName;
+    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool utf8 = (m.Flags & 0x800) != 0 || !unicodeName.empty() || ((m.Host == 3 || m.Host == 19) && IsUtf8(bytes));
+    if (ascii)
+        m.Name = bytes;
+    else
+        m.NameLost = !zipfs::NameToSystem(bytes, utf8, m.Name);
+    std::replace(m.Name.begin(), m.Name.end(), '\\', '/');
+}
+
+} // namespace
+
 ZIPARCHIVE::ZIPARCHIVE() = default;
 ZIPARCHIVE::~ZIPARCHIVE() = default;
 
@@ -396,7 +442,7 @@ ZIPERROR ZIPARCHIVE::Open(const char* path)
         totalSize += std::min(members[i].Size, UINT64_MAX - totalSize);
     }
     auto worthAhead = [](const ZIPMEMBER& m) {
-        return !m.IsDirectory() && m.Method == 8 && !m.IsEncrypted() && m.Size >= kAheadMin &&
+        return !m.IsDirectory() && !m.NameLost && m.Method == 8 && !m.IsEncrypted() && m.Size >= kAheadMin &&
                m.Size / kMaxDeflateRatio <= m.Packed && ZipNameIsSafe(m.Name);
     };
     nextAhead.assign(members.size() + 1, static_cast<uint32_t>(members.size()));
@@ -473,6 +519,33 @@ ZIPERROR ZIPARCHIVE::ReadDirectory()
         return Fail(ZIPERROR_FORMAT, "central directory holds " + Number(members.size()) + " members, the end record says " +
                                          Number(count));
     dataEnd = cdStart;
+    return CheckOverlap();
+}
+
+// Each member's header and data must have bytes of their own. Entries that
+// share data (many pointing at one deflated stream, or a stream that quotes the
+// headers after it) would each pass the bound on a single member and yet
+// expand, all together, far beyond any bound; with no overlap the members'
+// data cannot outgrow the archive, so neither can what they expand to.
+ZIPERROR ZIPARCHIVE::CheckOverlap()
+{
+    std::vector<const ZIPMEMBER*> byOffset(members.size());
+    for (size_t i = 0; i < members.size(); ++i)
+        byOffset[i] = &members[i];
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const ZIPMEMBER* a, const ZIPMEMBER* b) { return a->HeaderOffset < b->HeaderOffset; });
+    // The last member against the directory is checked when it is extracted
+    // (LocateData), with a member's own error.
+    for (size_t i = 0; i + 1 < byOffset.size(); ++i) {
+        const ZIPMEMBER& m = *byOffset[i];
+        uint64_t next = byOffset[i + 1]->HeaderOffset;
+        if (m.HeaderOffset > next || m.Packed > next - m.HeaderOffset ||
+            kLocalLength > next - m.HeaderOffset - m.Packed) {
+            members.clear();
+            return Fail(ZIPERROR_OVERLAP, Quoted(m) + " at offset " + Number(m.HeaderOffset) +
+                                              " shares its bytes with the member after it");
+        }
+    }
     return ZIPERROR_NONE;
 }
 
@@ -508,8 +581,8 @@ bool ZIPARCHIVE::ParseDirectory(const uint8_t* p, size_t length, uint64_t expect
         m.Size = Get32(h + 24);
         m.External = Get32(h + 38);
         m.HeaderOffset = Get32(h + 42);
-        m.Name.assign(reinterpret_cast<const char*>(h + kCentralLength), nameLength);
-        std::replace(m.Name.begin(), m.Name.end(), '\\', '/');
+        const std::string stored(reinterpret_cast<const char*>(h + kCentralLength), nameLength);
+        std::string unicodeName;
 
         // Extra fields: Zip64 sizes and offset, NTFS and Unix modification times.
         bool needSize = m.Size == 0xffffffff, needPacked = m.Packed == 0xffffffff;
@@ -541,6 +614,9 @@ bool ZIPARCHIVE::ParseDirectory(const uint8_t* p, size_t length, uint64_t expect
                 ntfsTime = FileTimeToUnix(Get64(d + 8));
             } else if (id == 0x5455 && n >= 5 && (d[0] & 1)) {
                 unixTime = static_cast<int32_t>(Get32(d + 1));
+            } else if (id == 0x7075 && n > 5 && d[0] == 1 && Get32(d + 1) == Crc32(0, h + kCentralLength, nameLength)) {
+                // Unicode path: valid only while it belongs to the name beside it.
+                unicodeName.assign(reinterpret_cast<const char*>(d + 5), n - 5);
             }
             x = d + n;
         }
@@ -548,6 +624,7 @@ bool ZIPARCHIVE::ParseDirectory(const uint8_t* p, size_t length, uint64_t expect
             Fail(ZIPERROR_FORMAT, "Zip64 field of \"" + m.Name + "\" is missing");
             return false;
         }
+        SetName(m, stored, unicodeName);
         m.Mtime = ntfsTime != kNoTime ? ntfsTime : unixTime;
         m.HeaderOffset += static_cast<uint64_t>(shift);
         members.push_back(std::move(m));
@@ -759,6 +836,9 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
     if (index >= members.size())
         return Fail(ZIPERROR_NOTFOUND, "no member " + Number(index));
     const ZIPMEMBER& m = members[index];
+    if (m.NameLost)
+        return Fail(ZIPERROR_NAME, Quoted(m) + ": the stored name is not valid or has characters this system's code "
+                                               "page cannot hold");
     if (!ZipNameIsSafe(m.Name))
         return Fail(ZIPERROR_UNSAFENAME, Quoted(m) + " would be written outside the folder");
     const std::string path = MemberPath(folder, m.Name);

@@ -26,17 +26,21 @@ enum ZIPERROR {
     ZIPERROR_SIZE,        // the data gives more or fewer bytes than the member declares
     ZIPERROR_CRC,
     ZIPERROR_WRITE,       // a folder or the file cannot be created, written or replaced
+    ZIPERROR_NAME,        // the name is not valid in its encoding or not possible in this system's code page
+    ZIPERROR_OVERLAP,     // members share their data: an archive built to expand beyond any size
 };
 
 const char* ZipErrorName(ZIPERROR error);
 
 // True when a member name stays inside the folder it is extracted to: relative,
 // no drive or stream colon, no ".." (nor a part Windows would read as one), no
-// device names such as NUL or COM1, no control characters. "/" or "\\" separate.
+// device names such as NUL or COM1, no control characters, and at least one
+// part that names something ("." or "./." would be the folder itself).
+// "/" or "\\" separate.
 bool ZipNameIsSafe(std::string_view name);
 
 struct ZIPMEMBER {
-    std::string Name;           // as stored, with every "\\" turned into "/"
+    std::string Name;           // in the system's code page (zipfs::NameToSystem), every "\\" turned into "/"
     uint64_t Size = 0;          // uncompressed
     uint64_t Packed = 0;        // compressed
     uint64_t HeaderOffset = 0;  // of the local header, prepended data already allowed for
@@ -47,6 +51,7 @@ struct ZIPMEMBER {
     uint16_t Method = 0;
     uint16_t Flags = 0;
     uint8_t Host = 0;           // "version made by" high byte: 0 FAT, 3 Unix, 10/11 NTFS...
+    bool NameLost = false;      // Name is a stand-in: the stored name cannot be written here
 
     bool IsDirectory() const { return !Name.empty() && Name.back() == '/'; }
     bool IsEncrypted() const { return (Flags & 0x41) != 0; }
@@ -92,6 +97,7 @@ public:
 private:
     ZIPERROR Fail(ZIPERROR error, std::string text);
     ZIPERROR ReadDirectory();
+    ZIPERROR CheckOverlap();
     bool ParseDirectory(const uint8_t* p, size_t length, uint64_t expected, int64_t shift);
     bool MakeFolders(const std::string& folder);
     void LookAhead(size_t index, bool tookAhead, const std::string& folder);

@@ -90,6 +90,15 @@ private:
     int error = 0;
 };
 
+// A member name as the file system takes it (the ANSI code page on Windows,
+// UTF-8 natively). bytes are UTF-8 when utf8 holds (general purpose bit 11 or
+// the Unicode path extra field), else the OEM code page (IBM 437 natively), as
+// the ZIP format defines for unflagged names. False when the name is not
+// valid in its encoding or the system cannot hold every character of it;
+// system then holds a readable stand-in ("?" for what is missing), for
+// messages only.
+bool NameToSystem(const std::string& bytes, bool utf8, std::string& system);
+
 // Creates one directory whose parent exists; true when it is a directory
 // afterwards. changes hears of it when it was made here.
 bool MakeDirectory(const std::string& path, CHANGES* changes = nullptr);

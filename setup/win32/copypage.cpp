@@ -22,7 +22,8 @@ namespace {
 
 enum { IDC_COPY_STATUS = 201, IDC_COPY_BAR = 901 };
 
-
+// The copy finished in this run of setup (see COPYDONE).
+COPYDONE CopyStepDone;
 
 // The worker record: the windows the worker may change, and what it copies.
 // Made on the user-interface thread before the worker starts.
@@ -38,6 +39,7 @@ public:
         Job.DestDir = DestDir;
         Job.InstallMode = InstallMode;
         Job.PointerDir = RollbackPointerFolder();
+        Done = &CopyStepDone;
     }
 
     STRING Text(int id) override { return LanguageString(id); }
@@ -83,6 +85,7 @@ public:
     intptr_t ProgressWindow() override { return reinterpret_cast<intptr_t>(bar->hWnd); }
 
     COPYJOB Job;
+    COPYDONE* Done;
 
 private:
     WINDOW frame;
@@ -95,8 +98,22 @@ private:
 unsigned long CopyWorker(void* arg)
 {
     auto* host = static_cast<COPYPAGEHOST*>(arg);
-    CopyProductFiles(*host, host->Job);
+    RunCopyStep(*host, host->Job, *host->Done);
     return 0;
+}
+
+// Whatever ended the page, the other way of pressing Next may still be queued:
+// the worker posts Next (NoCopyComplete) after enabling it, so a user's click
+// can end the page first, or the worker's press can come while the cancel
+// question of a click on Cancel is open. Left in the queue it would end the
+// next page's run before the user saw it.
+void DropStaleEndOfPage(HWND frame)
+{
+    MSG message;
+    while (PeekMessageA(&message, frame, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        LogLine("CopyPage dropped a queued command %d\n", static_cast<int>(LOWORD(message.wParam)));
+    while (PeekMessageA(&message, frame, UM_ENDLOOP, UM_ENDLOOP, PM_REMOVE))
+        LogLine("CopyPage dropped a queued end of page %d\n", static_cast<int>(message.wParam));
 }
 
 } // namespace
@@ -119,6 +136,7 @@ int CopyPage(SETUPDIALOG* frame, DATADIALOG* page)
 
     if (worker)
         WaitForWorker(worker);
+    DropStaleEndOfPage(frame->hWnd);
     SetFocus(frame->hWnd);
     bar.Destroy();
     LogLine("CopyPage result %d\n", result);

@@ -40,7 +40,8 @@ const int LastInstallStep = 7;
 STRING PreviousInstallation()
 {
     STRING path = UninstallEntryValue("UninstallPath");
-    return path.NotNull() && FILENAME(path).IsDirectory() ? path : STRING();
+    // A relative path would be the setup folder's own subfolder.
+    return path.NotNull() && DestinationProblem(path) == 0 && FILENAME(path).IsDirectory() ? path : STRING();
 }
 
 void CallStartHooks()
@@ -104,10 +105,11 @@ int RunInstaller()
     SETUPLOCK lock;
     if (!lock.Acquire(SetupConfig.Value("IniKey")))
         return AnotherSetupRuns(silent, SetupConfig.Value("AppName"));
+    SETUP::UseProductHook(SetupConfig.Value("AppName"), SETUP::NewSetupHookQOR);
     CallStartHooks();
     ApplyLanguageKeys(SetupConfig, LanguageString(2980));
     // The language's variant may have replaced AppName.
-    ProductTitle = ConfigDefault(SetupConfig, "AppName", "") || " " || SetupConfig.Value("AppVersion");
+    ProductTitle = MakeProductTitle(ConfigDefault(SetupConfig, "AppName", ""), SetupConfig.Value("AppVersion"));
     ConfigDefault(SetupConfig, "Advertise", "");
 
     RecoverUnfinishedCopy(silent);

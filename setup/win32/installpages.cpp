@@ -44,7 +44,7 @@ STRING LicenceText()
     STRING text;
     if (!text.Load(LicenceFileName(code)))
         text = ProgramText(code == 49 ? IDR_LICENCE_GERMAN : IDR_LICENCE_ENGLISH);
-    STRING program = SetupConfig.Value("AppName") || " " || SetupConfig.Value("AppVersion");
+    STRING program = ProductTitle;
     return PrepareLicenceText(text, program);
 }
 
@@ -71,6 +71,26 @@ int AcceptHandler(HWND page, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/)
 }
 
 void EnableItem(DATADIALOG* page, int id, bool on) { EnableWindow(GetDlgItem(page->hWnd, id), on ? TRUE : FALSE); }
+
+enum { IDC_DEST_FOLDER = 201, IDC_DEST_PROBLEM = 202 };
+
+// Next only for a folder setup can install into; the line under the field
+// says what is wrong with any other.
+void CheckDestination(HWND page)
+{
+    char folder[MAX_PATH] = "";
+    GetDlgItemTextA(page, IDC_DEST_FOLDER, folder, sizeof folder);
+    int problem = DestinationProblem(folder);
+    SetDlgItemTextA(page, IDC_DEST_PROBLEM, problem ? static_cast<const char*>(LanguageString(problem)) : "");
+    EnableWindow(GetDlgItem(GetParent(page), IDC_SETUP_NEXT), problem == 0);
+}
+
+int DestinationHandler(HWND page, UINT message, WPARAM wParam, LPARAM /*lParam*/)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDC_DEST_FOLDER && HIWORD(wParam) == EN_CHANGE)
+        CheckDestination(page);
+    return 0;
+}
 
 } // namespace
 
@@ -138,8 +158,12 @@ int DestinationPage(SETUPDIALOG* frame, DATADIALOG* page)
         EnableItem(page, 201, false);
         EnableItem(page, 101, false);
     }
-    // Coming back after an aborted copy, Next may still be disabled.
-    EnableWindow(frame->Item(IDC_SETUP_NEXT), TRUE);
+    page->Hook = DestinationHandler;
+    // The field is filled when the frame runs; Next and the line under the
+    // field follow from then on (coming back after an aborted copy, Next
+    // is still disabled).
+    page->LoadAll();
+    CheckDestination(page->hWnd);
     int result = frame->Run();
     if (DestDir.Length() > 0 && DestDir[DestDir.Length() - 1] == '\\')
         DestDir.SetLength(DestDir.Length() - 1);

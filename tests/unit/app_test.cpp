@@ -306,6 +306,9 @@ TEST_F(AppFolderTest, ProgramDirectory)
     EXPECT_STREQ(APP::ProgramDirectoryOf("C:\\work\\Release\\setup.exe"), "C:\\work\\Release");
     EXPECT_STREQ(APP::ProgramDirectoryOf("setup.exe"), ".");
     EXPECT_STREQ(APP::ProgramDirectoryOf("D:setup.exe"), "D");
+    // From a drive root: the root, not the drive's current folder.
+    EXPECT_STREQ(APP::ProgramDirectoryOf("D:\\setup.exe"), "D:\\");
+    EXPECT_STREQ(APP::ProgramDirectoryOf("D:/setup.exe"), "D:\\");
 }
 
 TEST_F(AppFolderTest, AnOverlongWordIsLoggedCutWithoutAQuestion)

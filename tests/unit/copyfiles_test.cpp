@@ -219,17 +219,101 @@ TEST_F(CopyFilesTest, WithoutCustomArchiveOrIniKeyAndWithNoCopyComplete)
     EXPECT_EQ(host.calls, (std::vector<std::string>{"status Copying", "bar 100", "bar 100", "completed, go on"}));
 }
 
-TEST_F(CopyFilesTest, MissingSetupArchiveIsReportedAndContributesNothing)
+// An archive that cannot be listed is a failed installation, never an empty
+// one: the retry question names the archive, No gives up as for a member.
+TEST_F(CopyFilesTest, ArchiveThatCannotBeListedAsksAndNoGivesUp)
 {
-    size_t reported = Read("assert.log").size();
-    Write(source / "extra.dat", "extra");
-    config.Value("CopyToDest") = "extra.dat";
+    const std::string good = zipwriter::Archive({{"readme.txt", "r"}});
+    struct CASE {
+        const char* what;
+        const char* setupFil;    // null: no file
+        const char* customFil;   // null: no file
+        const char* named;
+        const char* before;      // what the host saw before the questions
+    } cases[] = {
+        {"setup.fil missing", nullptr, nullptr, "setup.fil", nullptr},
+        {"setup.fil not a ZIP archive", "not an archive", nullptr, "setup.fil", nullptr},
+        {"setup.fil cut short", "", nullptr, "setup.fil", nullptr},
+        {"custom.fil damaged", "good", "PK\x03\x04 damaged", "custom.fil", "bar 100"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        if (c.setupFil)
+            Write(source / "setup.fil", std::string(c.setupFil) == "good" ? good
+                                        : std::string(c.setupFil).empty() ? good.substr(0, good.size() - 10)
+                                                                          : c.setupFil);
+        if (c.customFil)
+            Write(source / "custom.fil", c.customFil);
+        config.Value("CopyToDest") = "extra.dat";
+        host.retries = {true};   // Yes once, then No
+        EXPECT_FALSE(Run());
+
+        std::string question = std::string("retry Setup: ") + c.named + " failed; is Tool running?";
+        std::vector<std::string> expected{"status Copying"};
+        if (c.before)
+            expected.push_back(c.before);
+        expected.insert(expected.end(), {question, question, "aborted"});
+        EXPECT_EQ(host.calls, expected);
+        EXPECT_EQ(hookCalls, (std::vector<std::string>{"N6 0 11 22 0 2"}));
+    }
+}
+
+TEST_F(CopyFilesTest, ArchiveThatAppearsOnRetryIsInstalled)
+{
+    host.retries = {true};
+    host.beforeRetry = [&] { Archive("setup.fil", {{"readme.txt", "r"}}); };
     STRING list;
     ASSERT_TRUE(Run(&list));
-    std::string asserts = Read("assert.log").substr(reported);
-    EXPECT_NE(asserts.find("Condition: error==FALSE\r\n"), std::string::npos);
-    EXPECT_NE(asserts.find("Condition: total>0\r\n"), std::string::npos);
-    EXPECT_EQ(std::string(list), "|extra.dat");
+    EXPECT_EQ(Dest("readme.txt"), "r");
+    EXPECT_EQ(std::string(list), "|readme.txt");
+    EXPECT_EQ(host.calls.at(1), "retry Setup: setup.fil failed; is Tool running?");
+    EXPECT_EQ(host.calls.back(), "completed");
+}
+
+// The page runs again after Cancel answered "go on" or the close box: a
+// finished copy comes back finished, without questions, hooks or a new entry.
+TEST_F(CopyFilesTest, FinishedCopyComesBackFinished)
+{
+    Archive("setup.fil", {{"options.cfg", "shipped"}});
+    config.Value("AskOverwrite") = "options.cfg";
+    host.replace = true;
+    COPYDONE done;
+    COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "0"};
+    ASSERT_TRUE(RunCopyStep(host, job, done));
+    EXPECT_TRUE(done.Finished);
+    host.calls.clear();
+    hookCalls.clear();
+    fs::remove(dest / "options.cfg");   // proof that nothing is extracted again
+
+    for (const char* noCopyComplete : {"0", "1"}) {
+        config.Value("NoCopyComplete") = noCopyComplete;
+        ASSERT_TRUE(RunCopyStep(host, job, done));
+        EXPECT_EQ(host.calls.back(), *noCopyComplete == '1' ? "completed, go on" : "completed");
+    }
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"bar 100", "completed", "bar 100", "completed, go on"}));
+    EXPECT_TRUE(hookCalls.empty());
+    EXPECT_FALSE(fs::exists(dest / "options.cfg"));
+
+    // Another destination is another installation (the wizard never offers
+    // one after a finished copy, but the step does not rely on that).
+    host.calls.clear();
+    dest = root / "elsewhere";
+    COPYJOB other{&config, source.string().c_str(), dest.string().c_str(), "0"};
+    ASSERT_TRUE(RunCopyStep(host, other, done));
+    EXPECT_EQ(Dest("options.cfg"), "shipped");
+    EXPECT_EQ(host.calls.front(), "status Copying");
+}
+
+TEST_F(CopyFilesTest, GivingUpLeavesTheStepUnfinished)
+{
+    COPYDONE done;
+    COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "0"};
+    EXPECT_FALSE(RunCopyStep(host, job, done));
+    EXPECT_FALSE(done.Finished);
+    Archive("setup.fil", {{"readme.txt", "r"}});
+    ASSERT_TRUE(RunCopyStep(host, job, done));
+    EXPECT_EQ(Dest("readme.txt"), "r");
 }
 
 TEST_F(CopyFilesTest, RetryUntilTheMemberExtracts)

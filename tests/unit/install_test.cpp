@@ -94,6 +94,46 @@ TEST(InstallPathDestination, StarPathProgramFilesAndJoins)
             << (c.installPath ? c.installPath : "<null>");
 }
 
+// Only a full path is a destination: anything else would be taken relative
+// to the setup folder and the product installed into it.
+TEST(DestinationProblem, OnlyAFullPathWillDo)
+{
+    struct {
+        const char* folder;
+        int problem;
+    } cases[] = {
+        {"C:\\Program Files\\Tool", 0},
+        {"d:/tools", 0},
+        {"C:\\", 0},
+        {"\\\\server\\share\\Tool", 0},
+        {"\\\\server\\share", 0},
+        {nullptr, DEST_STRING_EMPTY},
+        {"", DEST_STRING_EMPTY},
+        {"   ", DEST_STRING_EMPTY},
+        {"Tool", DEST_STRING_NOTFULL},
+        {".", DEST_STRING_NOTFULL},
+        {"..\\Tool", DEST_STRING_NOTFULL},
+        {"\\Program Files\\Tool", DEST_STRING_NOTFULL},   // the current drive's
+        {"C:", DEST_STRING_NOTFULL},                         // the drive's current folder
+        {"C:Tool", DEST_STRING_NOTFULL},
+        {" C:\\Tool", DEST_STRING_NOTFULL},
+        {"1:\\Tool", DEST_STRING_NOTFULL},
+        {"\\\\server", DEST_STRING_NOTFULL},
+        {"\\\\server\\", DEST_STRING_NOTFULL},
+        {"\\\\\\share", DEST_STRING_NOTFULL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DestinationProblem(c.folder), c.problem) << (c.folder ? c.folder : "(null)");
+}
+
+TEST(MakeProductTitle, NameAndVersionOrJustTheName)
+{
+    EXPECT_STREQ(MakeProductTitle("Tool", "2.1"), "Tool 2.1");
+    EXPECT_STREQ(MakeProductTitle("Tool", nullptr), "Tool");
+    EXPECT_STREQ(MakeProductTitle("Tool", ""), "Tool");
+    EXPECT_STREQ(MakeProductTitle(nullptr, nullptr), "");
+}
+
 TEST(ChooseInstallMode, NotInstalledOlderSameNewerAndNoVersion)
 {
     struct Case {

@@ -70,3 +70,34 @@ TEST(SetupDriver, BuiltInHooks)
     std::error_code ignored;
     fs::remove(log, ignored);
 }
+
+namespace {
+int SETUPHOOK_CALL ProductHook(int, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 1; }
+int SETUPHOOK_CALL LibraryHook(int, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 1; }
+} // namespace
+
+// The product's own hook replaces the dummy for AppName QOR in any case, and
+// never a hook library's hook, nor the null of a library without one.
+TEST(SetupDriver, ProductHookOnlyForQorAndOnlyInsteadOfTheDummy)
+{
+    NEWSETUPHOOK_PROC saved = NewSetupHook;
+    struct {
+        const char* appName;
+        NEWSETUPHOOK_PROC before;
+        NEWSETUPHOOK_PROC after;
+    } cases[] = {
+        {"QOR", SETUP::NewSetupHookDummy, ProductHook},
+        {"qor", SETUP::NewSetupHookDummy, ProductHook},
+        {"QOR Pro", SETUP::NewSetupHookDummy, SETUP::NewSetupHookDummy},
+        {"", SETUP::NewSetupHookDummy, SETUP::NewSetupHookDummy},
+        {nullptr, SETUP::NewSetupHookDummy, SETUP::NewSetupHookDummy},
+        {"QOR", LibraryHook, LibraryHook},
+        {"QOR", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        NewSetupHook = c.before;
+        EXPECT_EQ(SETUP::UseProductHook(c.appName, ProductHook), c.after != c.before) << (c.appName ? c.appName : "null");
+        EXPECT_EQ(NewSetupHook, c.after) << (c.appName ? c.appName : "null");
+    }
+    NewSetupHook = saved;
+}

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +44,7 @@ struct MEMBER {
     std::optional<std::string> packed;     // compressed bytes to use instead
     uint8_t host = 0;                      // 0 FAT, 3 Unix
     uint32_t external = 0;
+    std::string extra;                     // further extra fields of the central directory entry
 };
 
 void Put16(std::string& s, uint32_t v)
@@ -131,7 +136,7 @@ std::string MakeZip(const std::vector<MEMBER>& members, bool zip64End = false, c
         Put32(cd, m.zip64 ? 0xffffffff : static_cast<uint32_t>(psize));
         Put32(cd, m.zip64 ? 0xffffffff : static_cast<uint32_t>(size));
         Put16(cd, static_cast<uint32_t>(m.name.size()));
-        Put16(cd, m.zip64 ? 28 : 0);
+        Put16(cd, static_cast<uint32_t>((m.zip64 ? 28 : 0) + m.extra.size()));
         Put16(cd, 0);
         Put16(cd, 0);
         Put16(cd, 0);
@@ -145,6 +150,7 @@ std::string MakeZip(const std::vector<MEMBER>& members, bool zip64End = false, c
             Put64(cd, psize);
             Put64(cd, offset);
         }
+        cd += m.extra;
     }
     uint64_t cdOffset = out.size() - prefix.size();
     out += cd;
@@ -438,6 +444,148 @@ TEST_F(UnzipTest, FiveThousandMembersAndLongNames)
     EXPECT_EQ("long", ReadAll(dest / longName));
 }
 
+// A UTF-8 text as this system's file names spell it: the ANSI code page under
+// Windows, UTF-8 natively.
+std::string SystemName(const std::string& utf8)
+{
+#ifdef _WIN32
+    wchar_t wide[256];
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 256);
+    char ansi[512];
+    WideCharToMultiByte(CP_ACP, 0, wide, n, ansi, sizeof ansi, nullptr, nullptr);
+    return ansi;
+#else
+    return utf8;
+#endif
+}
+
+bool ExistsBelow(const fs::path& folder, const std::string& systemName)
+{
+    return zipfs::Exists(folder.string() + zipfs::kSeparator + systemName);
+}
+
+// "Über.txt" as 7-Zip, bsdtar and Python flag it, and as Info-ZIP zip on Unix
+// stores it unflagged: installed as "Über.txt" and never as "Ãœber.txt".
+TEST_F(UnzipTest, UnicodeNamesOfOtherWriters)
+{
+    const std::string name = SystemName("\xC3\x9C" "ber.txt");
+    for (const char* archive : {"names-7z.zip", "names-bsdtar.zip", "names-python.zip", "names-infozip.zip"}) {
+        UNZIPPER u(Fixture(archive).c_str(), "", "");
+        EXPECT_EQ((std::vector<std::string>{name}), Listing(u)) << archive;
+        EXPECT_EQ(1, u.Extract(name.c_str(), dest.string().c_str())) << archive << ": " << u.LastError();
+        {
+            // Opened by the name in the system's code page, as setup does.
+            std::ifstream in(dest.string() + zipfs::kSeparator + name, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ("umlaut\r\n", text) << archive;
+        }
+        fs::remove_all(dest);
+    }
+}
+
+// The Unicode path field (0x7075): a version, the CRC-32 of the name beside it,
+// the name in UTF-8.
+std::string UnicodePath(const std::string& storedName, const std::string& utf8)
+{
+    std::string field;
+    Put16(field, 0x7075);
+    Put16(field, static_cast<uint32_t>(5 + utf8.size()));
+    field += '\x01';
+    Put32(field, Crc(storedName));
+    return field + utf8;
+}
+
+TEST_F(UnzipTest, NamesAreReadInTheirEncoding)
+{
+    struct {
+        const char* what;
+        MEMBER m;
+        const char* utf8;   // the name it must get, null: an error
+    } cases[] = {
+        {"flagged UTF-8", [] { MEMBER m("\xC3\xA9t\xC3\xA9.txt", "1"); m.flags = 0x800; return m; }(), "\xC3\xA9t\xC3\xA9.txt"},
+        {"unflagged: OEM", MEMBER("\x82t\x82/\x8E" "rger.txt", "2"), "\xC3\xA9t\xC3\xA9/\xC3\x84rger.txt"},
+        {"Unicode path field",
+         [] { MEMBER m("caf\x82.txt", "3"); m.extra = UnicodePath("caf\x82.txt", "caf\xC3\xA9 cr\xC3\xA8me.txt"); return m; }(),
+         "caf\xC3\xA9 cr\xC3\xA8me.txt"},
+        {"stale Unicode path field: the name itself",
+         [] { MEMBER m("x\x81.txt", "4"); m.extra = UnicodePath("other.txt", "wrong.txt"); return m; }(),
+         "x\xC3\xBC.txt"},
+        {"flagged, not UTF-8", [] { MEMBER m("bad\xC3.txt", "5"); m.flags = 0x800; return m; }(), nullptr},
+        {"Unix host, not UTF-8: OEM", [] { MEMBER m("unix\x81.txt", "6"); m.host = 3; return m; }(), "unix\xC3\xBC.txt"},
+#ifdef _WIN32
+        // Characters the ANSI code page lacks, among them one that best-fit
+        // mapping would turn into a "/" (a fullwidth solidus).
+        {"not in the code page", [] { MEMBER m("\xE6\x97\xA5.txt", "7"); m.flags = 0x800; return m; }(), nullptr},
+        {"no best fit", [] { MEMBER m("a\xEF\xBC\x8F" "b.txt", "8"); m.flags = 0x800; return m; }(), nullptr},
+#endif
+    };
+#ifdef _WIN32
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "expects the Western European ANSI code page, here " << GetACP();
+#endif
+    std::vector<MEMBER> members;
+    for (const auto& c : cases)
+        members.push_back(c.m);
+    std::string path = Archive(MakeZip(members));
+    ZIPARCHIVE kit;
+    ASSERT_EQ(ZIPERROR_NONE, kit.Open(path.c_str()));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        ZIPERROR error = kit.Extract(i, dest.string());
+        if (c.utf8) {
+            EXPECT_EQ(SystemName(c.utf8), kit.Member(i).Name) << c.what;
+            EXPECT_EQ(ZIPERROR_NONE, error) << c.what << ": " << kit.LastError();
+            EXPECT_TRUE(ExistsBelow(dest, SystemName(c.utf8))) << c.what;
+        } else {
+            EXPECT_EQ(ZIPERROR_NAME, error) << c.what;
+            EXPECT_NE(std::string::npos, kit.LastError().find("code page")) << c.what << ": " << kit.LastError();
+        }
+    }
+    // Nothing else came out: 5 files and the folder of one of them.
+    EXPECT_EQ(6u, Tree(dest).size());
+}
+
+// Members that share their data pass the bound on one member each, yet would
+// expand to any size together: the archive is refused as a whole.
+TEST_F(UnzipTest, OverlappingMembersAreRefused)
+{
+    const std::string zeros(1 << 20, '\0');
+    std::string one = MakeZip({{"a000.txt", zeros}});
+    size_t cd = one.find("PK\x01\x02");
+    std::string entry = one.substr(cd, one.size() - 22 - cd);
+    // 200 entries that all point at the one deflated megabyte.
+    std::string shared = one.substr(0, cd), directory;
+    for (int i = 0; i < 200; ++i) {
+        std::string e = entry;
+        std::string name = "a" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i) + ".txt";
+        e.replace(46, name.size(), name);
+        directory += e;
+    }
+    shared += directory;
+    Put32(shared, 0x06054b50);
+    Put32(shared, 0);
+    Put16(shared, 200);
+    Put16(shared, 200);
+    Put32(shared, static_cast<uint32_t>(directory.size()));
+    Put32(shared, static_cast<uint32_t>(cd));
+    Put16(shared, 0);
+
+    // A member whose data runs into the next member's header.
+    std::string two = MakeZip({{"first.txt", std::string(100, 'x'), 0}, {"second.txt", "y", 0}});
+    size_t firstEntry = two.find("PK\x01\x02");
+    two[firstEntry + 20] = static_cast<char>(140);   // compressed size 100 -> 140
+    two[firstEntry + 24] = static_cast<char>(140);   // and the size, as stored members have both
+
+    for (const std::string* bytes : {&shared, &two}) {
+        ZIPARCHIVE kit;
+        EXPECT_EQ(ZIPERROR_OVERLAP, kit.Open(Archive(*bytes).c_str())) << kit.LastError();
+        EXPECT_EQ(0u, kit.Count());
+        UNZIPPER u(Archive(*bytes).c_str(), "", "");
+        EXPECT_FALSE(u.IsListed());
+    }
+    EXPECT_FALSE(fs::exists(dest));
+}
+
 // ---------------------------------------------------------------- hostile archives
 
 TEST_F(UnzipTest, NamesThatLeadOutsideAreRefused)
@@ -447,6 +595,8 @@ TEST_F(UnzipTest, NamesThatLeadOutsideAreRefused)
         "../up1.txt", "sub/../../up2.txt", "..\\up3.txt", "sub\\..\\..\\up4.txt", "a/b/../../../up5.txt",
         outside, "/" + outside.substr(outside.find('/') + 1), "C:drive.txt", "C:/drive2.txt", "\\\\server\\share\\x",
         ".../up6.txt", ".. /up7.txt", "NUL", "sub/com1.txt", "aux", "file:stream", "ok/\x01" "bad",
+        // Nothing but the folder itself: the file would land in its parent.
+        ".", "./.", "./", ".//./",
     };
     std::vector<MEMBER> members;
     for (const std::string& n : names)
@@ -573,6 +723,8 @@ TEST_F(UnzipTest, DamagedArchivesAreNotListed)
     badEntry[good.find("PK\x01\x02") + 28] = 0x7f;   // name length of the first entry
     std::string locator = MakeZip({{"a.txt", "alpha"}}, true);
     locator[locator.size() - 22 - 20 - 56] = 'X';   // the Zip64 end record
+    std::string hugeDirectory = MakeZip({{"a.txt", "alpha"}}, true);
+    hugeDirectory[hugeDirectory.size() - 22 - 20 - 56 + 40 + 5] = 1;   // directory size in the Zip64 end record: 1 TiB
 
     struct {
         const char* what;
@@ -586,6 +738,7 @@ TEST_F(UnzipTest, DamagedArchivesAreNotListed)
         {"directory offset", badOffset},
         {"directory entry", badEntry},
         {"Zip64 locator", locator},
+        {"Zip64 directory larger than the file", hugeDirectory},
         {"a member without a name", MakeZip({{"a.txt", "alpha"}, {"", "nameless"}, {"c.txt", "gamma"}})},
     };
     for (const auto& c : cases) {

@@ -72,5 +72,14 @@ int SETUPHOOK_CALL NewSetupHook(int event, intptr_t a2, intptr_t a3, intptr_t a4
     if (event == NEWSETUPHOOK_UNINSTALLSTART && a6 != 0 && n > 0 && (size_t)n < sizeof(line))
         snprintf(line + n, sizeof(line) - n, " text=%s", (const char*)a6);
     Record(line);
+#ifdef SAMPLEHOOK_PRESS_NEXT
+    /* A user quicker than the copy page: Next pressed the moment it becomes
+       usable, before the page has gone on by itself (NoCopyComplete). */
+    if (event == NEWSETUPHOOK_COPYDONE) {
+        HWND next = GetDlgItem((HWND)a3, 10781);
+        EnableWindow(next, TRUE);
+        PostMessageA((HWND)a3, WM_COMMAND, MAKEWPARAM(10781, BN_CLICKED), (LPARAM)next);
+    }
+#endif
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +171,33 @@ bool MakeDirectory(const std::string& path, CHANGES* changes)
         return true;
     }
     return errno == EEXIST && IsDirectory(path);
+}
+
+bool NameToSystem(const std::string& bytes, bool utf8, std::string& system)
+{
+    system.clear();
+    iconv_t cd = iconv_open("UTF-8", utf8 ? "UTF-8" : "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    bool ok = true;
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+        system.append(buffer, static_cast<size_t>(out - buffer));
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            // A byte that is no character: a stand-in, and on with the next.
+            ok = false;
+            system += '?';
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return ok;
 }
 
 bool IsDirectory(const std::string& path)

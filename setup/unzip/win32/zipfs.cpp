@@ -193,6 +193,33 @@ void OUTPUT::Discard()
     }
 }
 
+bool NameToSystem(const std::string& bytes, bool utf8, std::string& system)
+{
+    system.clear();
+    if (bytes.empty())
+        return true;
+    UINT from = utf8 ? CP_UTF8 : CP_OEMCP;
+    int n = static_cast<int>(bytes.size());
+    int wide = MultiByteToWideChar(from, utf8 ? MB_ERR_INVALID_CHARS : 0, bytes.data(), n, nullptr, 0);
+    bool valid = wide > 0;
+    if (!valid)   // invalid UTF-8: decode again, marking the broken bytes
+        wide = MultiByteToWideChar(from, 0, bytes.data(), n, nullptr, 0);
+    std::wstring text(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(from, 0, bytes.data(), n, &text[0], wide);
+    // Best-fit mapping would turn characters the code page lacks into look-alikes
+    // (a fullwidth solidus into "/"), naming another file or another folder.
+    // The "used default" flag is refused when the ANSI code page is UTF-8,
+    // which holds every character anyway.
+    BOOL lost = FALSE;
+    BOOL* lostFlag = GetACP() == CP_UTF8 ? nullptr : &lost;
+    DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int size = WideCharToMultiByte(CP_ACP, flags, text.data(), wide, nullptr, 0, nullptr, lostFlag);
+    system.assign(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_ACP, flags, text.data(), wide, &system[0], size, nullptr, lostFlag);
+    return valid && size > 0 && !lost;
+}
+
 bool MakeDirectory(const std::string& path, CHANGES* changes)
 {
     if (CreateDirectoryA(path.c_str(), nullptr)) {

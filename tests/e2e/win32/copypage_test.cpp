@@ -267,6 +267,102 @@ TEST_F(CopyPageTest, NoToTheRetryQuestionLeavesNextDisabled)
     }
 }
 
+// A setup.fil that is missing or damaged fails the installation like a member
+// that will not extract: the retry question names the archive, and No leaves
+// Next disabled with nothing registered.
+TEST_F(CopyPageTest, DamagedSetupArchiveIsAFailedInstallation)
+{
+    folder.WriteFile("setup.fil", "this is not a ZIP archive");
+    StartAndLeaveDestination();
+    for (const char* answer : {"yes", "no"}) {
+        HWND box = ui::WaitForMessageBox(folder.Window("Torvo Setup"), 15000);
+        ASSERT_TRUE(box) << ui::LastError();
+        std::string text = ui::MessageBoxText(box);
+        EXPECT_NE(text.find("The file setup.fil could not be installed."), std::string::npos) << text;
+        ASSERT_TRUE(ui::AnswerMessageBox(box, answer)) << ui::LastError();
+        ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
+    }
+    ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
+    EXPECT_TRUE(ui::IsEnabled(Item(BACK)));
+    EXPECT_FALSE(ui::IsEnabled(Item(NEXT)));
+    EXPECT_EQ(EntryValue(iniKey, "UninstallPath"), "<none>");
+    CancelWizard();
+    // Written down for the maintainer, never asked: the questions were the user's.
+    EXPECT_NE(folder.AssertLog().find("error==FALSE"), std::string::npos);
+    DeleteFileA(folder.Path("assert.log").c_str());
+}
+
+// The wizard shows the copy page again after Cancel answered "continue" or
+// after the close box. The files are in place: the page comes back finished,
+// without copying, asking or telling the hooks again.
+TEST_F(CopyPageTest, FinishedCopyComesBackFinished)
+{
+    Archive("setup.fil", {{"options.cfg", "shipped"}, {"readme.txt", "Read me."}});
+    CreateDirectoryA(dest.c_str(), nullptr);
+    e2e::SetupFolder::WriteFileAt(dest + "\\options.cfg", "my options");
+    folder.AddHook();
+    StartAndLeaveDestination({{"AskOverwrite", "options.cfg;your options"}});
+    HWND box = ui::WaitForMessageBox(folder.Window("Replace File"), 15000);
+    ASSERT_TRUE(box) << ui::LastError();
+    ASSERT_TRUE(ui::AnswerMessageBox(box, "yes")) << ui::LastError();
+    WaitCopied();
+    DeleteFileA((dest + "\\readme.txt").c_str());   // would come back with a second copy
+
+    for (const char* how : {"Cancel, then continue", "close box"}) {
+        SCOPED_TRACE(how);
+        HWND page = ui::Control(frame, COPY);
+        if (how[0] == 'C') {
+            Press(CANCEL);
+            HWND question = ui::WaitForMessageBox(folder.Window(Title));
+            ASSERT_TRUE(question) << ui::LastError();
+            ASSERT_TRUE(ui::AnswerMessageBox(question, "yes")) << ui::LastError();
+        } else {
+            ASSERT_TRUE(ui::CloseWindow(frame)) << ui::LastError();
+        }
+        ASSERT_TRUE(ui::WaitFor([&] { return ui::Control(frame, COPY) && ui::Control(frame, COPY) != page; },
+                                "a new copy page"));
+        WaitCopied();
+        Sleep(1000);
+        EXPECT_FALSE(ui::FindMessageBox(folder.Window("Replace File")));
+        EXPECT_FALSE(ui::IsEnabled(Item(BACK)));
+        EXPECT_TRUE(ui::IsEnabled(Item(NEXT)));
+        EXPECT_EQ(SendMessageA(Item(BAR), PBM_GETPOS, 0, 0), 100);
+    }
+    EXPECT_FALSE(e2e::FileExists(dest + "\\readme.txt"));
+    EXPECT_EQ(CopyHookLines().size(), 3u);
+    Press(NEXT);
+    ASSERT_TRUE(Page(SHORTCUTS));
+    CancelWizard();
+}
+
+// NoCopyComplete: a user who presses Next the moment it becomes usable, just
+// before the page goes on by itself, passes one page and not two.
+TEST_F(CopyPageTest, NextPressedAsTheCopyEndsMovesOnePage)
+{
+    Archive("setup.fil", {{"readme.txt", "Read me."}});
+    folder.AddHook("samplehook_pressnext");
+    StartAndLeaveDestination({{"NoCopyComplete", "1"}});
+    ASSERT_TRUE(Page(SHORTCUTS, 20000)) << ui::LastError();
+    Sleep(1500);
+    EXPECT_TRUE(ui::IsVisible(ui::Control(frame, SHORTCUTS)));
+    CancelWizard();
+}
+
+// Names as 7-Zip, bsdtar or Python store them (UTF-8, flagged) are installed
+// in the system's code page: "Über.txt", not "Ãœber.txt".
+TEST_F(CopyPageTest, UnicodeNamesAreInstalledAsTheyRead)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "expects the Western European ANSI code page, here " << GetACP();
+    ASSERT_TRUE(CopyFileA(testpaths::Source("tests/fixtures/zip/names-python.zip").c_str(),
+                          folder.Path("setup.fil").c_str(), FALSE));
+    StartAndLeaveDestination();
+    WaitCopied();
+    EXPECT_EQ(Dest("\xDC" "ber.txt"), "umlaut\r\n");
+    EXPECT_EQ(EntryValue(iniKey, "UninstallFiles"), "|\xDC" "ber.txt");
+    CancelWizard();
+}
+
 // Wine's own cost: the files written one by one with plain calls, in the
 // same layout; milliseconds per file.
 double PlainWriteMsPerFile(const std::string& folder, const std::vector<zipwriter::MEMBER>& members)

@@ -538,6 +538,35 @@ TEST_F(InstallerTest, DestinationDropsATrailingBackslashAndLimitsTyping)
     EXPECT_NE(std::find(log.begin(), log.end(), "SetupHook 1 " + dest), log.end());
 }
 
+// An empty or relative destination is refused where it is typed: Next stays
+// disabled (Enter too) and the line under the field says why; nothing can be
+// installed into the setup folder.
+TEST_F(InstallerTest, DestinationMustBeAFullPath)
+{
+    Start();
+    GoToDestination();
+    const std::string empty = "Please enter the folder into which the program is to be installed.";
+    const std::string notFull =
+        "Please enter a complete path that begins with a drive letter, for example C:\\Program Files\\Tool.";
+    struct {
+        const char* typed;
+        const std::string& says;
+    } cases[] = {{"", empty}, {"Tool", notFull}, {"\\Tool", notFull}, {"C:Tool", notFull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(ui::SetText(Item(201), c.typed)) << ui::LastError();
+        EXPECT_TRUE(ui::WaitForEnabled(Item(NEXT), false)) << ui::LastError();
+        EXPECT_EQ(TextOf(202), c.says);
+        ASSERT_TRUE(ui::PressEnter(Item(201))) << ui::LastError();
+        Sleep(300);
+        EXPECT_TRUE(ui::IsVisible(Item(DESTINATION)));
+    }
+    ASSERT_TRUE(ui::SetText(Item(201), dest)) << ui::LastError();
+    EXPECT_TRUE(ui::WaitForEnabled(Item(NEXT), true)) << ui::LastError();
+    EXPECT_EQ(TextOf(202), "");
+    CancelWizard();
+}
+
 TEST_F(InstallerTest, CloseBoxShowsTheSamePageAgain)
 {
     Start();

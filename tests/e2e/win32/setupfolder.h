@@ -137,10 +137,11 @@ public:
     }
 
     // The sample hook library as SETUPHOOK.DLL; it records every event in
-    // samplehook.log beside itself.
-    void AddHook() const
+    // samplehook.log beside itself. variant: another build of it (tools/).
+    void AddHook(const std::string& variant = "samplehook") const
     {
-        ASSERT_TRUE(CopyFileA(testpaths::Binary("tools/samplehook.dll").c_str(), Path("SETUPHOOK.DLL").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(testpaths::Binary("tools/" + variant + ".dll").c_str(), Path("SETUPHOOK.DLL").c_str(),
+                              FALSE));
     }
     std::vector<std::string> HookLog() const { return Lines(ReadFile(Path("samplehook.log"))); }
 

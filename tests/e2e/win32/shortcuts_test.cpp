@@ -278,6 +278,11 @@ TEST_F(ShortcutTest, WholeInstallationRegistersTheProductAndMakesEveryShortcut)
     ExpectLink(GroupFolder() + "\\Read Me.LNK", dest + "\\readme.txt", "", "", 0);
     ExpectLink(GroupFolder() + "\\Uninstall Tool.LNK", dest + "\\setup.exe", "-remove " + iniKey,
                dest + "\\setup.exe", 1);
+    // The icon it asks for is there: the uninstall icon, the program's second.
+    HICON icon = nullptr;
+    EXPECT_EQ(ExtractIconExA((dest + "\\setup.exe").c_str(), 1, &icon, nullptr, 1), 1u);
+    if (icon)
+        DestroyIcon(icon);
     EXPECT_EQ(outside::UrlOf(GroupFolder() + "\\Home.URL"), "https://www.example.test/tool");
     ExpectLink(desktop + "\\Tool.LNK", tool, "-x", tool, 2);
 

@@ -255,8 +255,9 @@ TEST(AutoRun, SetsAndDeletesTheRunValue)
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size));
     GetModuleFileNameA(nullptr, self, sizeof(self));
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
-    EXPECT_STREQ(self, value);
-    EXPECT_EQ(static_cast<DWORD>(std::strlen(self) + 1), size);   // with its terminating zero
+    std::string quoted = std::string("\"") + self + "\"";   // a path with blanks stays one path
+    EXPECT_STREQ(quoted.c_str(), value);
+    EXPECT_EQ(static_cast<DWORD>(quoted.size() + 1), size);   // with its terminating zero
 
     ASSERT_TRUE(OSYS::SetAutoRun(name.c_str(), "\"C:\\x y\\tool.exe\" -tray"));
     size = sizeof(value);
