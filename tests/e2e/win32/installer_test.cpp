@@ -128,7 +128,7 @@ protected:
             if (control && IsWindowVisible(control)) return Page(marker);
             HWND page = FindWindowExA(frame, nullptr, "#32770", nullptr);
             HWND next = Item(NEXT);
-            if (page && page != pressed && ui::IsEnabled(next) && ui::IsVisible(next)) {
+            if (page && IsWindowVisible(page) && page != pressed && ui::IsEnabled(next) && ui::IsVisible(next)) {
                 if (ui::Control(page, 2005) && ui::Control(page, 223)) ui::SetCheck(ui::Control(page, 223), true);
                 DWORD_PTR unused = 0;
                 SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &unused);

@@ -143,7 +143,10 @@ protected:
             if (licence && IsWindowVisible(licence) && ui::CheckState(Item(241)) != BST_CHECKED)
                 ui::SetCheck(Item(241), true);
             HWND next = Item(NEXT);
-            if (page && page != pressed && ui::IsEnabled(next) && ui::IsVisible(next) && ui::Click(next))
+            // A page is pressed on only once it shows: between its creation
+            // and its showing it may be the marker's page, not yet visible.
+            if (page && IsWindowVisible(page) && page != pressed && ui::IsEnabled(next) && ui::IsVisible(next) &&
+                ui::Click(next))
                 pressed = page;
             Sleep(100);
         }
