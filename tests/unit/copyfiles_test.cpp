@@ -279,7 +279,7 @@ TEST_F(CopyFilesTest, FinishedCopyComesBackFinished)
     config.Value("AskOverwrite") = "options.cfg";
     host.replace = true;
     COPYDONE done;
-    COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "0"};
+    COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "0", ""};
     ASSERT_TRUE(RunCopyStep(host, job, done));
     EXPECT_TRUE(done.Finished);
     host.calls.clear();
@@ -299,7 +299,7 @@ TEST_F(CopyFilesTest, FinishedCopyComesBackFinished)
     // one after a finished copy, but the step does not rely on that).
     host.calls.clear();
     dest = root / "elsewhere";
-    COPYJOB other{&config, source.string().c_str(), dest.string().c_str(), "0"};
+    COPYJOB other{&config, source.string().c_str(), dest.string().c_str(), "0", ""};
     ASSERT_TRUE(RunCopyStep(host, other, done));
     EXPECT_EQ(Dest("options.cfg"), "shipped");
     EXPECT_EQ(host.calls.front(), "status Copying");
@@ -308,7 +308,7 @@ TEST_F(CopyFilesTest, FinishedCopyComesBackFinished)
 TEST_F(CopyFilesTest, GivingUpLeavesTheStepUnfinished)
 {
     COPYDONE done;
-    COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "0"};
+    COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "0", ""};
     EXPECT_FALSE(RunCopyStep(host, job, done));
     EXPECT_FALSE(done.Finished);
     Archive("setup.fil", {{"readme.txt", "r"}});
