@@ -9,6 +9,7 @@
 #include "app.h"
 #include "installpages.h"
 #include "main.h"
+#include "messagebox.h"
 #include "osys.h"
 #include "osysfile.h"
 #include "registry.h"
