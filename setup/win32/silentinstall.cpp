@@ -76,15 +76,31 @@ bool FolderWritable(const char* folder)
     return true;
 }
 
+// The destination, or the nearest folder above it that exists.
+STRING ExistingFolder(STRING path)
+{
+    while (!FILENAME(path).IsDirectory()) {
+        STRING parent = OSYS::GetPathDirectory(path);
+        if (parent.Length() == 0 || parent.Length() >= path.Length())
+            break;
+        path = parent;
+    }
+    return path;
+}
+
 int CheckDestination()
 {
     if (!IsFullPath(DestDir)) {
         LogLine("SilentInstall destination \"%s\" refused: not a full path\n", static_cast<const char*>(DestDir));
         return SETUPEXIT_DESTINATION;
     }
-    if (!OSYS::MakeDirectories(DestDir) || !FolderWritable(DestDir)) {
-        LogLine("SilentInstall destination %s cannot be written: %s\n", static_cast<const char*>(DestDir),
-                static_cast<const char*>(OSYS::GetErrorText(OSYS::LASTERROR)));
+    // The copy step makes a missing destination itself, so that its journal
+    // can take the folders away again when the copy does not finish; here
+    // only the folder it will make them in must take files.
+    STRING existing = ExistingFolder(DestDir);
+    if (!FolderWritable(existing)) {
+        LogLine("SilentInstall destination %s cannot be written in %s: %s\n", static_cast<const char*>(DestDir),
+                static_cast<const char*>(existing), static_cast<const char*>(OSYS::GetErrorText(OSYS::LASTERROR)));
         return SETUPEXIT_DESTINATION;
     }
     return SETUPEXIT_OK;

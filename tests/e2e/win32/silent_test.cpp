@@ -168,6 +168,19 @@ TEST_F(SilentTest, FailuresEndWithTheirExitCodesAndNoWindow)
     EXPECT_EQ(RunSilently("/SILENT"), EXIT_NOLANGUAGE);
 }
 
+TEST_F(SilentTest, MemberThatWillNotExtractGivesUpAndLeavesNothing)
+{
+    std::string deep = dest + "\\new\\deeper";
+    config.push_back({"InstallPath", "*" + deep});
+    ASSERT_TRUE(zipwriter::Write(folder.Path("setup.fil"), {{"readme.txt", "Read me.\r\n"},
+                                                             {"bin/tool.exe", std::string(3000, 'T'), true, true}}));
+    EXPECT_EQ(RunSilently("/SILENT"), EXIT_FILES) << Log();
+    EXPECT_NE(Log().find("unattended answer No, the installation gives up"), std::string::npos) << Log();
+    EXPECT_TRUE(Entry().empty());
+    EXPECT_FALSE(e2e::FileExists(dest + "\\new")) << "the folders the installation made are gone again";
+    EXPECT_FALSE(e2e::FileExists(ShellFolder(CSIDL_PROGRAMS) + "\\" + group));
+}
+
 TEST_F(SilentTest, OneSetupPerProductAtATime)
 {
     // An interactive installer of the product waits on its first page...
