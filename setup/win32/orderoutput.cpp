@@ -10,6 +10,7 @@
 #include "appstate.h"
 #include "email.h"
 #include "installpages.h"
+#include "messagebox.h"
 #include "order.h"
 #include "orderdocument.h"
 #include "orderoutput.h"

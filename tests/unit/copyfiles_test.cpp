@@ -253,7 +253,8 @@ TEST_F(CopyFilesTest, ArchiveThatCannotBeListedAsksAndNoGivesUp)
         std::vector<std::string> expected{"status Copying"};
         if (c.before)
             expected.push_back(c.before);
-        expected.insert(expected.end(), {question, question, "aborted"});
+        // Giving up undoes what the step changed, and says so once.
+        expected.insert(expected.end(), {question, question, "tell Setup: Tool unchanged", "aborted"});
         EXPECT_EQ(host.calls, expected);
         EXPECT_EQ(hookCalls, (std::vector<std::string>{"N6 0 11 22 0 2"}));
     }
