@@ -107,7 +107,8 @@ TEST_F(SilentTest, InstallsFilesEntryAndLinksWithoutAnyWindow)
     outside::REGVALUES entry = Entry();
     std::string remove = "\"" + dest + "\\Setup.exe\" -remove \"" + iniKey + "\"";
     EXPECT_EQ(entry["UninstallString"].data, remove);
-    EXPECT_EQ(entry["QuietUninstallString"].data, remove + " /SILENT");
+    // No silent removal yet, so no command for one.
+    EXPECT_EQ(entry.count("QuietUninstallString"), 0u);
     EXPECT_EQ(entry["UninstallPath"].data, dest);
     EXPECT_EQ(entry["UninstallFiles"].data, "|bin/tool.exe|readme.txt|tool.ini|setup.exe|setupenglish.dll");
 
