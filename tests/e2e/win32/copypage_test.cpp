@@ -282,6 +282,12 @@ TEST_F(CopyPageTest, DamagedSetupArchiveIsAFailedInstallation)
         ASSERT_TRUE(ui::AnswerMessageBox(box, answer)) << ui::LastError();
         ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
     }
+    // Giving up undoes the step, and the user is told so once.
+    HWND told = ui::WaitForMessageBox(folder.Window("Torvo Setup"), 15000);
+    ASSERT_TRUE(told) << ui::LastError();
+    EXPECT_NE(ui::MessageBoxText(told).find("Everything it had changed has been undone"), std::string::npos)
+        << ui::MessageBoxText(told);
+    ASSERT_TRUE(ui::AnswerMessageBox(told, "ok")) << ui::LastError();
     ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
     EXPECT_TRUE(ui::IsEnabled(Item(BACK)));
     EXPECT_FALSE(ui::IsEnabled(Item(NEXT)));

@@ -108,6 +108,9 @@ struct SHOWNBOX {
 // Runs setup.exe to its end and returns its exit code (0xFFFFFFFF when it did
 // not end in time). Message boxes are answered as a cautious user would: No
 // where there is a No, else OK; what they said goes to boxes.
+// Exit code of a setup.exe whose failed check was answered No.
+const DWORD NoToACheck = 3;
+
 DWORD RunSetup(const SetupFolder& folder, const std::string& arguments, const std::string& exe = "setup.exe",
                std::vector<SHOWNBOX>* boxes = nullptr)
 {
@@ -204,35 +207,39 @@ TEST(SetupStart, CommandLineFilesTakeEffectInOrder)
     // No /LOGIT on the command line: the one in commandline.ini opens the log.
     folder.Write("commandline.ini", "  /LOGIT  \r\n\r\n/LANG:FRENCH\r\nspaced words kept\r\n");
     folder.Write("setup_commandline.ini", "/ORDER\r\n");
-    ASSERT_EQ(RunSetup(folder, "/FIRST"), 0u);
+    // There is no order.cfg: the order form's check asks, No ends the run.
+    ASSERT_EQ(RunSetup(folder, "/FIRST"), NoToACheck);
     std::string log = folder.Read("logit.log");
     EXPECT_TRUE(InOrder(log, {"Trying " + folder.Path("setup_commandline.ini") + "\r\n",
                               "Loading " + folder.Path("setup_commandline.ini") + "\r\n",
                               "Program Argument 1= /FIRST\r\n", "Program Argument 2= /LOGIT\r\n",
                               "Program Argument 3= /LANG:FRENCH\r\n", "Program Argument 4= spaced words kept\r\n",
                               "Program Argument 5= /ORDER\r\n", "setupfrench.dll loaded, language 12",
-                              "SETUP::Driver job order", "] RunOrder"}));
+                              "SETUP::Driver job order", "Add. Info: order.cfg"}));
 }
 
 TEST(SetupStart, OneJobChosenByTheCommandLine)
 {
+    // The order form without an order.cfg raises its check, which is
+    // answered No: that run ends with the check's exit code.
     const struct {
         const char* arguments;
         const char* job;
         const char* entry;
+        DWORD exitCode;
     } cases[] = {
-        {"", "install", "] RunInstaller"},
-        {"/ORDER -remove Key", "order", "] RunOrder"},   // the order form wins
-        {"-remove \"My Key\" -final", "remove", "] RunUninstaller"},
-        {"/REMOVEALL", "remove", "] RunUninstaller"},
-        {"/orderform", "order", "] RunOrder"},
+        {"", "install", "] RunInstaller", 0},
+        {"/ORDER -remove Key", "order", "Add. Info: order.cfg", NoToACheck},   // the order form wins
+        {"-remove \"My Key\" -final", "remove", "] RunUninstaller", 0},
+        {"/REMOVEALL", "remove", "] RunUninstaller", 0},
+        {"/orderform", "order", "Add. Info: order.cfg", NoToACheck},
     };
     SetupFolder folder("jobs");
     folder.AddProgram();
     folder.AddLanguages({"english"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        ASSERT_EQ(RunSetup(folder, std::string("/LOGIT ") + c.arguments), 0u);
+        ASSERT_EQ(RunSetup(folder, std::string("/LOGIT ") + c.arguments), c.exitCode);
         std::string log = folder.Read("logit.log");
         EXPECT_TRUE(InOrder(log, {std::string("SETUP::Driver job ") + c.job + "\r\n", c.entry}));
         for (const char* other : {"] RunInstaller", "] RunOrder", "] RunUninstaller"}) {
