@@ -93,7 +93,16 @@ protected:
     {
         HWND marker = ui::WaitForControl(frame, COPY, 20000);
         ASSERT_TRUE(marker) << ui::LastError();
-        ASSERT_TRUE(ui::WaitForText(ui::Control(GetParent(marker), 201), Copied, 20000)) << ui::LastError();
+        // The page is found again on every look: the one found first may be
+        // the page being replaced.
+        ASSERT_TRUE(ui::WaitFor(
+            [&] {
+                HWND control = ui::Control(frame, COPY);
+                HWND status = control ? ui::Control(GetParent(control), 201) : nullptr;
+                return status && ui::Text(status) == std::string(Copied);
+            },
+            "the copy page's text \"" + std::string(Copied) + "\"", 20000))
+            << ui::LastError();
         ASSERT_TRUE(ui::WaitForEnabled(ui::Control(frame, CANCEL), true)) << ui::LastError();
         ASSERT_TRUE(ui::Click(ui::Control(frame, CANCEL))) << ui::LastError();
         HWND box = ui::WaitForMessageBox(folder.Window("* Setup"));
