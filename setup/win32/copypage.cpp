@@ -121,11 +121,7 @@ void DropStaleEndOfPage(HWND frame)
 int CopyPage(SETUPDIALOG* frame, DATADIALOG* page)
 {
     PROGRESSBAR bar;
-    ReplacePlaceholder(page, bar, IDC_COPY_BAR);
-    SetFocus(frame->Item(IDC_SETUP_CANCEL));
-    EnableWindow(frame->Item(IDC_SETUP_BACK), FALSE);
-    EnableWindow(frame->Item(IDC_SETUP_NEXT), FALSE);
-    EnableWindow(frame->Item(IDC_SETUP_CANCEL), FALSE);
+    PrepareWorkerPage(frame, page, bar, IDC_COPY_BAR);
 
     COPYPAGEHOST host(frame, page, &bar);
     OSYS::THREADHANDLE worker = OSYS::CreateThread(CopyWorker, &host);

@@ -117,11 +117,7 @@ unsigned long RemoveWorker(void* arg)
 int RemovalPage(SETUPDIALOG* frame, DATADIALOG* page)
 {
     PROGRESSBAR bar;
-    ReplacePlaceholder(page, bar, IDC_REMOVE_BAR);
-    SetFocus(frame->Item(IDC_SETUP_CANCEL));
-    EnableWindow(frame->Item(IDC_SETUP_BACK), FALSE);
-    EnableWindow(frame->Item(IDC_SETUP_NEXT), FALSE);
-    EnableWindow(frame->Item(IDC_SETUP_CANCEL), FALSE);
+    PrepareWorkerPage(frame, page, bar, IDC_REMOVE_BAR);
 
     REMOVEPAGEHOST host(frame, page, &bar);
     OSYS::THREADHANDLE worker = OSYS::CreateThread(RemoveWorker, &host);

@@ -19,3 +19,12 @@ void WaitForWorker(OSYS::THREADHANDLE thread)
     }
     OSYS::WaitThread(thread, OSYS::WAITFOREVER);
 }
+
+void PrepareWorkerPage(SETUPDIALOG* frame, DATADIALOG* page, PROGRESSBAR& bar, int placeholderId)
+{
+    ReplacePlaceholder(page, bar, placeholderId);
+    SetFocus(frame->Item(IDC_SETUP_CANCEL));
+    EnableWindow(frame->Item(IDC_SETUP_BACK), FALSE);
+    EnableWindow(frame->Item(IDC_SETUP_NEXT), FALSE);
+    EnableWindow(frame->Item(IDC_SETUP_CANCEL), FALSE);
+}
