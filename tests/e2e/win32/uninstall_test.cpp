@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "feedbackmail.h"
 #include "outside.h"
 #include "setupfolder.h"
+#include "smtpserver.h"
 #include "uidriver.h"
 #include "zipwriter.h"
 
@@ -28,6 +30,7 @@ enum { SHORTCUTS = 2005, FINISH_PAGE = 2009, COMMENT = 2013, CHOICE = 2014, REMO
 enum { BACK = 10780, NEXT = 10781, CANCEL = 2, TITLE = 10782, SUBTITLE = 10783, ICON = 10793 };
 enum { COMMENT_EDIT = 202, SEND = 110, FILES_ONLY = 221, EVERYTHING = 222, BAR = 901, DONE = 201, DONE_ALL = 202 };
 enum { GROUP_USER = 221, DESKTOP_ICON = 241 };
+enum { MAIL_RECEIVER = 1001, MAIL_SENDER = 1002, MAIL_SUBJECT = 1003, MAIL_BODY = 1004, MAIL_SEND = 1009 };
 
 const char* const RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
@@ -393,6 +396,69 @@ protected:
 
     std::string Log() { return e2e::ReadFile(log); }
 
+    // --- the feedback mail ---------------------------------------------------
+
+    // The send dialog that the feedback mail opens (the first field of its
+    // language texts is its title).
+    HWND SendDialog(int timeoutMs = 15000)
+    {
+        ui::WindowQuery query = ui::WindowQuery::Title("Internet Connection");
+        query.className = "#32770";
+        HWND send = ui::WaitForWindow(query, timeoutMs);
+        EXPECT_TRUE(send) << ui::LastError() << "; windows: " << Windows();
+        return send;
+    }
+    // Send, yes to the connect prompt, then the success box and Done.
+    void SendAndClose(HWND send)
+    {
+        ASSERT_TRUE(ui::Click(GetDlgItem(send, MAIL_SEND))) << ui::LastError();
+        HWND prompt = Box("Internet Connection");
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(ui::MessageBoxText(prompt), "Please press OK when an Internet connection is available");
+        Answer(prompt, "ok");
+        HWND sent = Box("Internet Connection", 30000);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(ui::MessageBoxText(sent), "Your mail has been sent. Thank you!");
+        Answer(sent, "ok");
+        CloseSendDialog(send);
+    }
+    void CloseSendDialog(HWND send)
+    {
+        HWND cancel = GetDlgItem(send, IDCANCEL);
+        ASSERT_TRUE(ui::WaitForEnabled(cancel, true)) << ui::LastError();
+        ASSERT_TRUE(ui::Click(cancel)) << ui::LastError();
+        ASSERT_TRUE(ui::WaitForWindowGone(send)) << ui::LastError();
+    }
+    // From the choice page: everything, confirmed; then the feedback offer
+    // when it comes (Yes to both of its questions when accepted).
+    void ChooseEverything()
+    {
+        ASSERT_TRUE(Page(CHOICE));
+        ASSERT_TRUE(ui::SetCheck(Item(EVERYTHING), true)) << ui::LastError();
+        Press(NEXT);
+        Answer(Box("Torvo Uninstall"), "yes");
+    }
+    void AcceptTheOffer()
+    {
+        HWND why = Box("Torvo Uninstall");
+        ASSERT_TRUE(why);
+        EXPECT_TRUE(Contains(ui::MessageBoxText(why), "by e-mail why you are removing Tool")) << ui::MessageBoxText(why);
+        Answer(why, "yes");
+        HWND connect = Box("Torvo Uninstall");
+        ASSERT_TRUE(connect);
+        EXPECT_TRUE(Contains(ui::MessageBoxText(connect), "Do you want to send the mail?")) << ui::MessageBoxText(connect);
+        Answer(connect, "yes");
+    }
+    // No question of the uninstaller and no send dialog comes up now.
+    void ExpectNothingShown(const std::string& when)
+    {
+        Sleep(1000);
+        ui::WindowQuery query = ui::WindowQuery::Title("*");
+        for (HWND w : ui::TopWindows(query))
+            if (w != frame && ui::ClassOf(w) == "#32770")
+                ADD_FAILURE() << when << ": " << ui::Describe(w) << " " << ui::MessageBoxText(w);
+    }
+
     e2e::SetupFolder folder;
     std::unique_ptr<ui::Process> uninstaller;
     OtherProcess copy;
@@ -434,7 +500,15 @@ TEST_F(UninstallTest, RegisteredCommandRemovesTheInstalledFilesLinksAndKeysFromA
     EXPECT_FALSE(ui::IsVisible(Item(BACK)));
     ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow")) << ui::LastError();
     ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
+    // setup.cfg names no receiver: the mail is proposed to the built-in one.
     Press(SEND);
+    HWND send = SendDialog();
+    ASSERT_TRUE(send);
+    std::string builtIn = DEFAULTUNINSTALLEMAIL;
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_RECEIVER)), builtIn.substr(0, builtIn.find(';')));
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_SUBJECT)), "Tool V2.1 uninstall");
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_BODY)), "Too slow");
+    CloseSendDialog(send);
     ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "\b")) << ui::LastError();   // all of it selected, then deleted
     EXPECT_TRUE(ui::WaitForEnabled(Item(SEND), false)) << ui::LastError();
     RunPages(false);
@@ -466,6 +540,122 @@ TEST_F(UninstallTest, RegisteredCommandRemovesTheInstalledFilesLinksAndKeysFromA
     EXPECT_TRUE(Contains(pending, privateFolder + "\\setup.exe")) << pending;
     EXPECT_TRUE(Contains(pending, privateFolder + "\n")) << pending;
     EXPECT_FALSE(e2e::FileExists(privateFolder + "\\setupgerman.dll"));   // not in use: deleted at once
+}
+
+// --- the feedback mail -------------------------------------------------------
+
+TEST_F(UninstallTest, CommentPageMailsTheCommentToTheEntrysReceiverOnce)
+{
+    SMTPSERVER server;
+    ASSERT_TRUE(server.Ready());
+    Install({{"UninstallEmail", "feedback@maker.test;" + server.Host()}});
+    StartUninstall(Entry("UninstallString"));
+    ConfirmAndFollowTheCopy();
+    ASSERT_TRUE(Page(COMMENT));
+    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow on my old machine")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
+    Press(SEND);
+    HWND send = SendDialog();
+    ASSERT_TRUE(send);
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_RECEIVER)), "feedback@maker.test");
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_SENDER)), "anonymous");   // no sender given
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_SUBJECT)), "Tool V2.1 uninstall");
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_BODY)), "Too slow on my old machine");
+    SendAndClose(send);
+
+    // Shown once: a full removal no longer offers it.
+    Press(NEXT);
+    ChooseEverything();
+    ExpectNothingShown("after the confirmed full removal");
+    FinishRemoval();
+    EXPECT_TRUE(finishedEverything);
+
+    ASSERT_EQ(server.Mails(), 1);
+    EXPECT_EQ(server.Envelope(1), "MAIL feedback@maker.test\nRCPT feedback@maker.test\n");
+    std::string mail = server.Mail(1);
+    EXPECT_EQ(mail.find("From: anonymous\r\nTo: feedback@maker.test\r\n"), 0u) << mail;
+    EXPECT_TRUE(Contains(mail, "Subject: Tool V2.1 uninstall\r\n")) << mail;
+    EXPECT_TRUE(Contains(mail, "\r\n\r\nToo slow on my old machine")) << mail;
+}
+
+TEST_F(UninstallTest, FullRemovalOffersAnEmptyMailThatTheUserWrites)
+{
+    SMTPSERVER server;
+    ASSERT_TRUE(server.Ready());
+    Install({{"UninstallEmail", "feedback@maker.test;" + server.Host()}});
+    HKEY entry = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, e2e::UninstallKey(iniKey).c_str(), 0, KEY_SET_VALUE, &entry), ERROR_SUCCESS);
+    RegDeleteValueA(entry, "Version");   // a missing version reads 0.00
+    RegCloseKey(entry);
+
+    StartUninstall(Entry("UninstallString"));
+    ConfirmAndFollowTheCopy();
+    ASSERT_TRUE(Page(COMMENT));
+    Press(NEXT);
+    ChooseEverything();
+    AcceptTheOffer();
+    HWND send = SendDialog();
+    ASSERT_TRUE(send);
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_SUBJECT)), "Tool V0.00 uninstall");
+    EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_BODY)), "");   // no comment from this page
+    ASSERT_TRUE(ui::Type(GetDlgItem(send, MAIL_BODY), "Found a better tool.")) << ui::LastError();
+    SendAndClose(send);
+    FinishRemoval();
+    EXPECT_TRUE(finishedEverything);
+    EXPECT_FALSE(e2e::FileExists(dest));
+
+    ASSERT_EQ(server.Mails(), 1);
+    EXPECT_EQ(server.Envelope(1), "MAIL feedback@maker.test\nRCPT feedback@maker.test\n");
+    std::string mail = server.Mail(1);
+    EXPECT_TRUE(Contains(mail, "Subject: Tool V0.00 uninstall\r\n")) << mail;
+    EXPECT_TRUE(Contains(mail, "\r\n\r\nFound a better tool.")) << mail;
+}
+
+// A receiver without a host: neither page shows anything, and the offer
+// after a full removal is still made (nothing was shown before).
+TEST_F(UninstallTest, NoHostNoMailFromEitherPage)
+{
+    Install();
+    WriteValue(HKEY_LOCAL_MACHINE, e2e::UninstallKey(iniKey), "UninstallEmail", "feedback@maker.test");
+    StartUninstall(Entry("UninstallString"));
+    ConfirmAndFollowTheCopy();
+    ASSERT_TRUE(Page(COMMENT));
+    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
+    Press(SEND);
+    ExpectNothingShown("after the send button");
+    Press(NEXT);
+    ChooseEverything();
+    AcceptTheOffer();
+    ExpectNothingShown("after the offer was accepted");
+    FinishRemoval();
+    EXPECT_TRUE(finishedEverything);
+    std::string trace = Log();
+    size_t first = trace.find("UNINSTALL::SendFeedback to feedback@maker.test via , subject Tool V2.1 uninstall: no mail");
+    EXPECT_NE(first, std::string::npos) << trace;
+    EXPECT_NE(trace.find("UNINSTALL::SendFeedback to feedback@maker.test via ", first + 1), std::string::npos) << trace;
+}
+
+// Cancelled counts as shown: a full removal does not offer it again.
+TEST_F(UninstallTest, CancelledMailIsNotOfferedAgain)
+{
+    SMTPSERVER server;
+    ASSERT_TRUE(server.Ready());
+    Install({{"UninstallEmail", "feedback@maker.test;" + server.Host()}});
+    StartUninstall(Entry("UninstallString"));
+    ConfirmAndFollowTheCopy();
+    ASSERT_TRUE(Page(COMMENT));
+    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
+    Press(SEND);
+    HWND send = SendDialog();
+    ASSERT_TRUE(send);
+    CloseSendDialog(send);
+    Press(NEXT);
+    ChooseEverything();
+    ExpectNothingShown("after the confirmed full removal");
+    FinishRemoval();
+    EXPECT_EQ(server.Sessions(), 0);
 }
 
 TEST_F(UninstallTest, EverythingOfAQuillgateProductWithABlankInItsKey)
