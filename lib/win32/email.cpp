@@ -73,6 +73,10 @@ SENDDIALOG::SENDDIALOG(EMAIL& mail, int templateId, const char* title)
     HWND body = GetDlgItem(hWnd, EMAIL::IDC_BODY);
     SetWindowLongPtrA(body, GWL_STYLE, GetWindowLongPtrA(body, GWL_STYLE) | ES_WANTRETURN);
     CONTROL(hWnd, IDCANCEL).SetText(German() ? "Abbruch" : "Cancel");
+    // The dialog would start on the read-only receiver. The user came to write
+    // the text: put the caret at its end once the loop has loaded and shown it.
+    PostMessageA(hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(body), TRUE);
+    PostMessageA(body, EM_SETSEL, Body.Length(), Body.Length());
 }
 
 INT_PTR SENDDIALOG::DialogHandler(UINT message, WPARAM wParam, LPARAM lParam)

@@ -561,6 +561,16 @@ TEST_F(UninstallTest, CommentPageMailsTheCommentToTheEntrysReceiverOnce)
     EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_SENDER)), "anonymous");   // no sender given
     EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_SUBJECT)), "Tool V2.1 uninstall");
     EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_BODY)), "Too slow on my old machine");
+    // The user goes on writing at the end of the comment.
+    HWND body = GetDlgItem(send, MAIL_BODY);
+    GUITHREADINFO focus = {};
+    focus.cbSize = sizeof focus;
+    EXPECT_TRUE(ui::WaitFor(
+        [&] { return GetGUIThreadInfo(GetWindowThreadProcessId(send, nullptr), &focus) && focus.hwndFocus == body; },
+        "the focus in the text", 5000));
+    DWORD caret = static_cast<DWORD>(SendMessageA(body, EM_GETSEL, 0, 0));
+    EXPECT_EQ(LOWORD(caret), 26);
+    EXPECT_EQ(HIWORD(caret), 26);
     SendAndClose(send);
 
     // Shown once: a full removal no longer offers it.
