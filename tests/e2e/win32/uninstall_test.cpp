@@ -588,7 +588,7 @@ TEST_F(UninstallTest, CommentPageMailsTheCommentToTheEntrysReceiverOnce)
     EXPECT_TRUE(Contains(mail, "\r\n\r\nToo slow on my old machine")) << mail;
 }
 
-TEST_F(UninstallTest, FullRemovalOffersAnEmptyMailThatTheUserWrites)
+TEST_F(UninstallTest, FullRemovalOffersAnEmptyMailThatTheUserWritesAndSendsAgainAfterARefusal)
 {
     SMTPSERVER server;
     ASSERT_TRUE(server.Ready());
@@ -609,6 +609,16 @@ TEST_F(UninstallTest, FullRemovalOffersAnEmptyMailThatTheUserWrites)
     EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_SUBJECT)), "Tool V0.00 uninstall");
     EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_BODY)), "");   // no comment from this page
     ASSERT_TRUE(ui::Type(GetDlgItem(send, MAIL_BODY), "Found a better tool.")) << ui::LastError();
+    // A refusal is the dialog's business: the user reads it and tries again.
+    server.Behave("refuse=RCPT\ncode=550\ntext=no such mailbox here\n");
+    ASSERT_TRUE(ui::Click(GetDlgItem(send, MAIL_SEND))) << ui::LastError();
+    Answer(Box("Internet Connection"), "ok");   // the connect prompt
+    HWND refused = Box("Internet Connection", 30000);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(Contains(ui::MessageBoxText(refused), "(550 no such mailbox here)")) << ui::MessageBoxText(refused);
+    Answer(refused, "ok");
+    ASSERT_TRUE(ui::WaitForEnabled(GetDlgItem(send, MAIL_SEND), true)) << ui::LastError();
+    server.Behave("");
     SendAndClose(send);
     FinishRemoval();
     EXPECT_TRUE(finishedEverything);
