@@ -30,6 +30,7 @@ enum {
     IDC_PRINT = 108,
     IDC_EXPIRED = 201,
     IDC_PICTURE = 2070,
+    IDC_THANKS = 202,
     IDB_ORDERPICTURE = 2070,
     ORDER_STRING_TITLES = 3196,
     ORDER_STRING_TOTALS = 3190
@@ -207,8 +208,12 @@ int OrderFinalPage(SETUPDIALOG* frame, DATADIALOG* page)
         if (bitmap != nullptr)
             SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
     }
-    if (!OrderOutputDone)
+    // Nothing printed, saved or sent: no thanks and no "order complete"; the
+    // closing message says what is missing.
+    if (!OrderOutputDone) {
+        SetDlgItemTextA(page->hWnd, IDC_THANKS, "");
         SetDlgItemTextA(frame->hWnd, IDC_SETUP_SUBTITLE, "");
+    }
     int result = frame->Run();
     if (bitmap != nullptr) {
         if (picture != nullptr && IsWindow(picture))

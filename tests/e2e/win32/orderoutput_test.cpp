@@ -14,6 +14,7 @@
 #include "osys.h"
 #include "outside.h"
 #include "win32/printcheck.h"
+#include "win32/refusingprinter.h"
 #include "setupfolder.h"
 #include "smtpserver.h"
 #include "stringarray.h"
@@ -30,7 +31,9 @@ enum {
     COMMENT = 2048, DOCUMENT = 2049, OUTPUT = 2050, FINAL = 2051
 };
 enum { NEXT = 10781, BACK = 10780, CANCEL = 2, SUBTITLE = 10783, MAIL = 106, SAVE = 107, PRINT = 108, EXPIRED = 201 };
+enum { THANKS = 202 };        // the final page's thanks
 enum { SEND = 1009 };
+enum { PRINTERLIST = 1139 };  // the print dialog's printer box (cmb4)
 
 const char* const CardNumber = "4111-5555-6666-7777";
 const char* const CardExpiry = "11/31";
@@ -132,7 +135,7 @@ protected:
     // From the welcome page to the output page with one order of slot 0
     // (three times) and slot 2, paid by method, a comment, and the
     // document page's text in documentText.
-    void FillInTheOrder(int method, std::string* documentText)
+    void FillInTheOrder(int method, std::string* documentText, const std::string& customer = "Erika Mustermann")
     {
         ASSERT_TRUE(Page(WELCOME));
         ASSERT_TRUE(Next(INFO));
@@ -142,7 +145,7 @@ protected:
         ASSERT_TRUE(Next(TOTALS));
         Type(201, Reference());
         ASSERT_TRUE(Next(CUSTOMER));
-        Type(201, "Erika Mustermann");
+        Type(201, customer);
         Type(202, "Hauptstrasse 5");
         Type(204, "Berlin");
         Type(208, "erika@example.invalid");
@@ -200,6 +203,18 @@ protected:
         LoadStringA(english, 3178, key, sizeof key);
         FreeLibrary(english);
         return key;
+    }
+
+    // The print dialog, on the default printer or on the one named.
+    void PrintOn(const std::string& printer = "")
+    {
+        Press(PRINT);
+        HWND dialog = ui::WaitForWindow(folder.Window("Print"), 15000);
+        ASSERT_TRUE(dialog) << ui::LastError() << " (is the printer there? scripts/services start)";
+        if (!printer.empty()) {
+            ASSERT_TRUE(ui::Select(GetDlgItem(dialog, PRINTERLIST), printer)) << ui::LastError();
+        }
+        ASSERT_TRUE(ui::Click(GetDlgItem(dialog, IDOK))) << ui::LastError();
     }
 
     // The save dialog: the proposed name, then the file typed in.
@@ -275,10 +290,7 @@ TEST_F(OrderOutputTest, SavedPrintedAndMailedOrderIsTheDocument)
     // Printed: fixed pitch on A4 pages, a new page for the comment.
     PRINTCHECK check;
     ASSERT_TRUE(check.Start("ORDER", Reference())) << "cannot start tests/fixtures/print/pdfcheck";
-    Press(PRINT);
-    HWND printDialog = ui::WaitForWindow(folder.Window("Print"), 15000);
-    ASSERT_TRUE(printDialog) << ui::LastError() << " (is the printer there? scripts/services start)";
-    ASSERT_TRUE(ui::Click(GetDlgItem(printDialog, IDOK))) << ui::LastError();
+    PrintOn();
     EXPECT_EQ("Printing completed successfully.", Answer());
     PRINTCHECK::RESULT printed = check.Finish();
     ASSERT_TRUE(printed.ok) << printed.info;
@@ -322,6 +334,7 @@ TEST_F(OrderOutputTest, SavedPrintedAndMailedOrderIsTheDocument)
 
     ASSERT_TRUE(Next(FINAL));
     EXPECT_NE("", ui::Text(Item(SUBTITLE)));
+    EXPECT_EQ("Thank you for your order.", ui::Text(Item(THANKS)));
     Press(CANCEL);
     EXPECT_NE(std::string::npos, Answer().find("Thank you for ordering Tool"));
     EXPECT_EQ(0, folder.WaitForExit());
@@ -368,10 +381,55 @@ TEST_F(OrderOutputTest, DirectDebitIsNotMailedAndACancelledMailUndoesTheSave)
     ASSERT_TRUE(ui::WaitForWindowGone(send));
     ASSERT_TRUE(Next(FINAL));
     EXPECT_EQ("", ui::Text(Item(SUBTITLE)));
+    EXPECT_EQ("", ui::Text(Item(THANKS))) << "thanks for an order that was not handed over";
     Press(CANCEL);
     EXPECT_NE(std::string::npos, Answer().find("has not been printed, saved or sent"));
     EXPECT_EQ(0, folder.WaitForExit());
     EXPECT_EQ(0, server.Mails());
+}
+
+// A printer that refuses the job: the failure message, and the order does not
+// count as printed (no thanks on the final page, the closing message says so).
+TEST_F(OrderOutputTest, RefusedPrintJobIsAFailure)
+{
+    REFUSINGPRINTER refusing;
+    ASSERT_TRUE(refusing.Ready()) << refusing.Problem();
+    Start(Distributor("orders@desk.invalid|127.0.0.1:1"));
+    std::string shown;
+    FillInTheOrder(0, &shown);
+    PrintOn(refusing.Name());
+    EXPECT_EQ("Printing failed. The order could not be written.", Answer());
+    ASSERT_TRUE(Next(FINAL));
+    EXPECT_EQ("", ui::Text(Item(SUBTITLE)));
+    EXPECT_EQ("", ui::Text(Item(THANKS)));
+    Press(CANCEL);
+    EXPECT_NE(std::string::npos, Answer().find("has not been printed, saved or sent"));
+    EXPECT_EQ(0, folder.WaitForExit());
+}
+
+// A Hungarian order prints its letters as they are: the font takes the
+// Central European character set, so the code page 1250 bytes of o and u
+// with double acute come out as those letters, not as o tilde and u circumflex.
+// (The customer's name carries them: the library's own texts reach the
+// program through the system's code page, which is 1252 on this machine.)
+TEST_F(OrderOutputTest, HungarianPrintoutKeepsDoubleAcuteLetters)
+{
+    Start(Distributor("orders@desk.invalid|127.0.0.1:1"), {}, "/LANG:HUNGARIAN");
+    std::string shown;
+    FillInTheOrder(0, &shown, "Gy\xF5z\xF5 \xDBrhaj\xF3s");   // code page 1250
+    EXPECT_NE(std::string::npos, shown.find("Gy\xF5z\xF5 \xDBrhaj\xF3s"));
+    PRINTCHECK check;
+    ASSERT_TRUE(check.Start("ORDER", Reference())) << "cannot start tests/fixtures/print/pdfcheck";
+    PrintOn();
+    EXPECT_EQ(std::string::npos, Answer().find("nem siker")) << "the print failed";
+    PRINTCHECK::RESULT printed = check.Finish();
+    ASSERT_TRUE(printed.ok) << printed.info;
+    EXPECT_NE(std::string::npos, printed.text.find("Gy\xC5\x91z\xC5\x91 \xC5\xB0rhaj\xC3\xB3s")) << printed.text;
+    ASSERT_TRUE(Next(FINAL));
+    EXPECT_NE("", ui::Text(Item(THANKS)));
+    Press(CANCEL);
+    Answer();
+    EXPECT_EQ(0, folder.WaitForExit());
 }
 
 TEST_F(OrderOutputTest, ExpiredNoticeUnlessShiftIsDown)
