@@ -73,6 +73,7 @@ std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* dest
     if (config.Has("UninstallEmail") && config.Value("UninstallEmail").Pos(";") >= 0)
         values.push_back(Text("UninstallEmail", config.Value("UninstallEmail")));
     values.push_back(Text("InstallLocation", dest));
+    values.push_back(Text("QuietUninstallString", UninstallCommand(dest, ConfigText(config, "IniKey")) || " /SILENT"));
     values.push_back(Number("EstimatedSize", estimatedKiB));
     values.push_back(Number("NoModify", 1));
     values.push_back(Number("NoRepair", 1));

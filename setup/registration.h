@@ -38,8 +38,9 @@ STRING UninstallCommand(const char* destDir, const char* iniKey);
 // DisplayName, DisplayVersion, DisplayIcon, Publisher, URLInfoAbout, AppName,
 // Version, UninstallString, UninstallFiles, UninstallPath, UninstallProtect,
 // UninstallEmail (only when setup.cfg has it and it holds a ";"), then what
-// Windows shows beside them: InstallLocation, EstimatedSize (KiB), NoModify,
-// NoRepair. (No QuietUninstallString: the uninstaller has no silent mode yet.)
+// Windows and deployment tools read beside them: InstallLocation,
+// QuietUninstallString (the removal command with /SILENT), EstimatedSize
+// (KiB), NoModify, NoRepair.
 std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
                                            const char* urlInfoAbout, unsigned long estimatedKiB);
 

@@ -154,7 +154,7 @@ void DropGuardedFolders(std::vector<REMOVESTEP>& plan)
                plan.end());
 }
 
-void CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
+bool CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
 {
     bool ok = true;
     switch (step.Kind) {
@@ -180,8 +180,12 @@ void CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
     }
     // Failures are expected (a file already gone, a folder still in use) and
     // never stop the walk.
-    LogLineLevel(2, "RemoveProduct step %d %s: %s\n", static_cast<int>(step.Kind), Text(step.Target),
-                 ok ? "done" : "failed");
+    if (!ok && StepLeavesProduct(step.Kind))
+        LogLine("RemoveProduct %s could not be removed\n", Text(step.Target));
+    else
+        LogLineLevel(2, "RemoveProduct step %d %s: %s\n", static_cast<int>(step.Kind), Text(step.Target),
+                     ok ? "done" : "failed");
+    return ok;
 }
 
 STRING ValueOrEmpty(REMOVEHOST& host, const char* name)
@@ -234,7 +238,9 @@ int RemovePercent(size_t done, size_t total)
     return percent < 99 ? percent : 99;
 }
 
-size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job)
+bool StepLeavesProduct(REMOVEKIND kind) { return kind == REMOVE_FILE || kind == REMOVE_ENTRY; }
+
+size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job, std::vector<STRING>* left)
 {
     int everything = job.Everything ? 1 : 0;
     if (NewSetupHook)
@@ -259,7 +265,8 @@ size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job)
     int shown = 0;
     host.SetProgress(shown);
     for (size_t i = 0; i < plan.size(); ++i) {
-        CarryOut(host, job, plan[i]);
+        if (!CarryOut(host, job, plan[i]) && left && StepLeavesProduct(plan[i].Kind))
+            left->push_back(plan[i].Target);
         int percent = RemovePercent(i + 1, plan.size());
         if (percent != shown)
             host.SetProgress(shown = percent);

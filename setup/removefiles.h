@@ -29,6 +29,7 @@ public:
     virtual STRING DesktopFolder() = 0;
 
     virtual bool IsDirectory(const STRING& path) = 0;
+    // True when the file is not there afterwards, also when it never was.
     virtual bool DeleteOneFile(const STRING& path) = 0;
     // Removes a folder only when it is empty.
     virtual bool RemoveEmptyFolder(const STRING& path) = 0;
@@ -95,6 +96,13 @@ std::vector<REMOVESTEP> PlanRemoval(const REMOVEJOB& job, const REMOVELISTS& lis
 // The percentage shown after done of total steps: 100 only for the last.
 int RemovePercent(size_t done, size_t total);
 
+// True when a failed step leaves the product behind: an installed file or
+// link that is still there, or the uninstall entry. A folder that keeps the
+// user's own files, a key or Run value that was never written, are not.
+bool StepLeavesProduct(REMOVEKIND kind);
+
 // Runs the removal on the calling thread: hooks 8 and 2, the plan, hooks 3
-// and 9, then host.Finished. Returns the number of steps carried out.
-size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job);
+// and 9, then host.Finished. Returns the number of steps carried out; left,
+// when given, receives the targets of the failed steps that leave the
+// product behind (StepLeavesProduct).
+size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job, std::vector<STRING>* left = nullptr);

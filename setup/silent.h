@@ -1,6 +1,6 @@
-// silent: unattended installation for administrators who deploy the product
-// to many machines. "/SILENT" runs the installer without any window (the
-// uninstaller has no silent mode yet); every question gets its unattended answer,
+// silent: unattended installation and removal for administrators who deploy
+// the product to many machines. "/SILENT" runs the installer or the
+// uninstaller without any window; every question gets its unattended answer,
 // which the trace log records. "/DIR:<folder>" (or "-DIR <folder>") names the
 // destination. A silent run ends with one of the exit codes below; an
 // interactive run always ends with 0 (99 without a language library).
@@ -9,10 +9,10 @@
 #include "strings.h"
 
 enum SETUPEXIT {
-    SETUPEXIT_OK = 0,            // installed
-    SETUPEXIT_NOCONFIG = 2,      // setup.cfg missing or unreadable
+    SETUPEXIT_OK = 0,            // installed, or removed
+    SETUPEXIT_NOCONFIG = 2,      // setup.cfg missing or unreadable; no uninstall entry to remove
     SETUPEXIT_DESTINATION = 3,   // destination refused (not a full path) or not writable
-    SETUPEXIT_FILES = 4,         // the product's files could not be installed
+    SETUPEXIT_FILES = 4,         // the product's files could not be installed or removed
     SETUPEXIT_BUSY = 5,          // another setup of the same product is running
     SETUPEXIT_NOLANGUAGE = 99    // no language library (APP::EXIT_NOLANGUAGE)
 };

@@ -144,7 +144,8 @@ STRING RelaunchArguments(const STRING& keyName, const char* const* words, int co
         if (IsLogOpenWord(word, &name)) {
             AppendWord(line, PlaceLogWord(word, name, logFolder));
         } else if (StartsWithIgnoringCase(word, "/LOG:") || IsWordIgnoringCase(word, "/LOGDEBUG") ||
-                   IsWordIgnoringCase(word, "/LOGDBG") || IsWordIgnoringCase(word, "/NOASSERT")) {
+                   IsWordIgnoringCase(word, "/LOGDBG") || IsWordIgnoringCase(word, "/NOASSERT") ||
+                   ((word[0] == '/' || word[0] == '-') && IsWordIgnoringCase(word + 1, "SILENT"))) {
             AppendWord(line, STRING(word));
         } else if ((word[0] == '/' || word[0] == '-') && StartsWithIgnoringCase(word + 1, "LANG")) {
             AppendWord(line, STRING(word));
@@ -154,6 +155,38 @@ STRING RelaunchArguments(const STRING& keyName, const char* const* words, int co
         }
     }
     return line;
+}
+
+STRING ReportArgument(uintptr_t pipe, uintptr_t process)
+{
+    char word[64];
+    std::snprintf(word, sizeof word, "/REPORT:%llx,%llx", static_cast<unsigned long long>(pipe),
+                  static_cast<unsigned long long>(process));
+    return STRING(word);
+}
+
+bool ParseReportValue(const char* value, uintptr_t* pipe, uintptr_t* process)
+{
+    uintptr_t numbers[2] = {0, 0};
+    const char* at = value ? value : "";
+    for (int n = 0; n < 2; ++n) {
+        if (n == 1 && *at++ != ',')
+            return false;
+        const char* start = at;
+        for (; std::isxdigit(static_cast<unsigned char>(*at)); ++at) {
+            if (at - start >= static_cast<int>(2 * sizeof(uintptr_t)))
+                return false;   // more digits than a handle has
+            int digit = std::isdigit(static_cast<unsigned char>(*at)) ? *at - '0' : std::tolower(*at) - 'a' + 10;
+            numbers[n] = numbers[n] * 16 + static_cast<uintptr_t>(digit);
+        }
+        if (at == start || numbers[n] == 0)
+            return false;
+    }
+    if (*at != '\0')
+        return false;
+    *pipe = numbers[0];
+    *process = numbers[1];
+    return true;
 }
 
 } // namespace UNINSTALL

@@ -7,6 +7,8 @@
 // worker runs, when the pages wait for it.
 #pragma once
 
+#include <cstdint>
+
 #include "strings.h"
 
 namespace UNINSTALL {
@@ -79,10 +81,20 @@ bool IsPrivateFolder(const STRING& programDir, const STRING& tempDir);
 
 // The arguments of the relaunched copy: -remove "<key>" -final, then the
 // words of the first run that the copy must honour too (language, logging,
-// /NOASSERT). A log file named without a folder would be written beside the
+// /NOASSERT, /SILENT). A log file named without a folder would be written beside the
 // copy, into the private folder that is removed afterwards, so it goes to
 // logFolder instead. words: the first run's command-line words after the
 // program; count of them.
 STRING RelaunchArguments(const STRING& keyName, const char* const* words, int count, const char* logFolder);
+
+// A silent first run waits for its copy and ends with the copy's exit code.
+// It hands the copy two inherited handles: the write end of a pipe on which
+// the copy reports its code once the removal is done, and the first run's own
+// process, so the copy can delete the program file the first run ran from
+// once that run has ended. "/REPORT:<pipe>,<process>" in hex; handles are
+// pointer-sized values.
+STRING ReportArgument(uintptr_t pipe, uintptr_t process);
+// The two handles of a /REPORT value; false when it is not two hex numbers.
+bool ParseReportValue(const char* value, uintptr_t* pipe, uintptr_t* process);
 
 } // namespace UNINSTALL

@@ -7,6 +7,7 @@
 #include "jobs.h"
 #include "osys.h"
 #include "osysfile.h"
+#include "silent.h"
 #include "torvo.h"
 
 namespace {
@@ -66,6 +67,9 @@ namespace SETUP {
 int Driver(int /*argc*/, char** argv)
 {
     const char* programPath = argv[0];
+    // Nobody is there to answer a failed check's question: it is only logged.
+    if (SilentRun() && !SetNoAssertDialog(true))
+        LogLine("SETUP::Driver silent run: failed checks are logged, never shown\n");
     APP::LoadLanguage(programPath, "setup", "1.00");
 
     // Without AUTODIR the current directory stays the program directory that

@@ -13,6 +13,7 @@
 #include "osysfile.h"
 #include "registry.h"
 #include "removefiles.h"
+#include "removehost.h"
 #include "torvo.h"
 #include "uninstall.h"
 #include "wincontrols.h"
@@ -26,49 +27,17 @@ enum { IDC_REMOVE_BAR = 901, IDC_DONE_TEXT = 201, IDC_DONE_EVERYTHING = 202 };
 
 // The worker record: the windows the worker may change and what it removes.
 // Made on the user-interface thread before the worker starts.
-class REMOVEPAGEHOST : public REMOVEHOST {
+class REMOVEPAGEHOST : public SYSTEMREMOVEHOST {
 public:
     REMOVEPAGEHOST(SETUPDIALOG* frame, DATADIALOG* page, PROGRESSBAR* bar)
         : frame(frame->hWnd), title(frame->hWnd, IDC_SETUP_TITLE), subtitle(frame->hWnd, IDC_SETUP_SUBTITLE),
           back(frame->hWnd, IDC_SETUP_BACK), cancel(frame->hWnd, IDC_SETUP_CANCEL), doneText(page->hWnd, IDC_DONE_TEXT),
           doneEverything(page->hWnd, IDC_DONE_EVERYTHING), bar(bar)
     {
-        Job.KeyName = KeyName;
-        Job.InstallDir = InstallDir;
-        Job.Everything = RemoveEverything == "1";
         // Texts are loaded here: the worker keeps to its job.
         doneTitle = LanguageString(STR_DONE_TITLE);
         everythingText = LanguageString(STR_DONE_EVERYTHING);
     }
-
-    STRING EntryValue(const char* name) override
-    {
-        REGISTRY entry(Job.KeyName, UninstallKeyBase, REGISTRY::LOCALMACHINE, false);
-        return ValueOrNull(entry, name);
-    }
-    STRING DataDirectory() override
-    {
-        // "Software\\Torvo\\" follows the vendor rule: the partner's key for its products.
-        REGISTRY vendor(Job.KeyName, "Software\\Torvo\\", REGISTRY::CURRENTUSER, false);
-        return ValueOrNull(vendor, "ApplicationDataDir");
-    }
-    STRING DesktopFolder() override { return GetWin32SystemPath(SYSPATH_DESKTOP); }
-
-    bool IsDirectory(const STRING& path) override { return FILENAME(path).IsDirectory(); }
-    bool DeleteOneFile(const STRING& path) override { return DeleteFileA(path) != FALSE; }
-    bool RemoveEmptyFolder(const STRING& path) override { return RemoveDirectoryA(path) != FALSE; }
-    void DeleteTree(const STRING& path) override { OSYS::DeleteTree(path, "*.*", true); }
-    bool DeleteVendorKey(bool currentUser, const char* vendor, const STRING& keyName) override
-    {
-        REGISTRY key(vendor, "Software\\", currentUser ? REGISTRY::CURRENTUSER : REGISTRY::LOCALMACHINE, false);
-        return key.DeleteKey(keyName);
-    }
-    bool DeleteUninstallEntry(const STRING& keyName) override
-    {
-        REGISTRY uninstall(EntryFolder, EntryParent, REGISTRY::LOCALMACHINE, false);
-        return uninstall.DeleteKey(keyName);
-    }
-    bool DeleteRunValue(const STRING& keyName) override { return OSYS::SetAutoRun(keyName, nullptr); }
 
     void SetProgress(int percent) override { bar->SetPos(percent); }
     void Finished(bool everything) override
@@ -87,18 +56,7 @@ public:
     intptr_t FrameWindow() override { return reinterpret_cast<intptr_t>(frame.hWnd); }
     intptr_t ProgressWindow() override { return reinterpret_cast<intptr_t>(bar->hWnd); }
 
-    REMOVEJOB Job;
-
 private:
-    // A value, or null when it is not there (an empty value is a value).
-    static STRING ValueOrNull(REGISTRY& key, const char* name)
-    {
-        unsigned long size = 0;
-        if (!key.hkApp || !key.Read(name, nullptr, &size))
-            return STRING();
-        return key.Read(name);
-    }
-
     WINDOW frame;
     CONTROL title, subtitle, back, cancel, doneText, doneEverything;
     PROGRESSBAR* bar;

@@ -1,7 +1,9 @@
 // uninstall: the uninstall driver. The instance started from the installation
 // folder asks, copies itself and its language libraries into a private folder
 // below TEMP and starts that copy with FINAL; the copy (or, when copying is
-// impossible, this instance) runs the three-page uninstall wizard.
+// impossible, this instance) runs the three-page uninstall wizard, or with
+// /SILENT the removal without windows (silentremove.h), and holds the
+// product's setup lock while it does.
 //
 // The copy cannot delete the file it runs from. When it is done it deletes
 // what it can of its private folder and has Windows delete the rest at the
@@ -21,6 +23,9 @@
 #include "osysfile.h"
 #include "startprogram.h"
 #include "registry.h"
+#include "setuplock.h"
+#include "silent.h"
+#include "silentremove.h"
 #include "torvo.h"
 #include "uninstall.h"
 #include "uninstallpages.h"
@@ -123,8 +128,9 @@ STRING CopyArguments(const STRING& temp)
     return RelaunchArguments(KeyName, words.data(), static_cast<int>(words.size()), temp);
 }
 
-// Steps 6 to 11 of start-up: true when the copy was started.
-bool Relaunch(const char* programPath)
+// Steps 6 to 11 of start-up: true when the copy was started. A silent run
+// waits for the copy and takes its exit code into copyCode.
+bool Relaunch(const char* programPath, bool silent, int* copyCode)
 {
     STRING temp = Environment("TEMP");
     DYNARRAY files;
@@ -155,7 +161,9 @@ bool Relaunch(const char* programPath)
     // while this run has it open.
     if (copied)
         LogOption("/LOGITCLOSE");
-    if (copied && OSYS::StartProgram(copy, arguments, folder, "", false))
+    if (copied && silent && RunCopyAndWait(copy, arguments, folder, copyCode))
+        return true;
+    if (copied && !silent && OSYS::StartProgram(copy, arguments, folder, "", false))
         return true;
     RemovePrivateFolder(folder, false);
     return false;
@@ -205,34 +213,74 @@ STRING ProductText(int id)
 
 } // namespace UNINSTALL
 
-int RunUninstaller(const char* programPath)
+namespace {
+
+// The removal in the process that really removes: the copy, or a first run
+// that could not relaunch itself. Holds the product's setup lock meanwhile.
+int Remove(const char* programPath, const STRING& title, bool silent, FIRSTRUN& first)
+{
+    SETUPLOCK lock;
+    if (!lock.Acquire(KeyName))
+        return AnotherSetupRuns(silent, ProductName);
+    if (silent)
+        return SilentRemove(first, programPath);
+    RunWizard(title);
+    return SETUPEXIT_OK;
+}
+
+int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first)
 {
     KeyName = GetArgValue("REMOVE", 0);
     ReadEntry();
     STRING title = WindowTitle(LanguageString(STR_TITLE), ProductName);
     if (KeyName.Length() == 0 || InstallDir.Length() == 0) {
+        LogLine("RunUninstaller no uninstall entry for \"%s\"\n", Text(KeyName));
+        if (silent)
+            return SETUPEXIT_NOCONFIG;
         OSYS::MessageError(nullptr, "Torvo Uninstall", "Files missing or this software has already been uninstalled!");
-        return 0;
+        return SETUPEXIT_OK;
     }
+    if (isCopy)
+        return Remove(programPath, title, silent, first);
 
-    bool isCopy = TestArg("FINAL");
-    if (!isCopy) {
-        if (!Ask(nullptr, title, ProductText(STR_ASK_REMOVE), UNATTENDED_REMOVE)) {
-            LogLine("RunUninstaller not confirmed\n");
-            return 0;
-        }
-        if (Relaunch(programPath)) {
-            LogLine("RunUninstaller the copy runs on\n");
-            return 0;
-        }
+    if (!Ask(nullptr, title, ProductText(STR_ASK_REMOVE), UNATTENDED_REMOVE)) {
+        LogLine("RunUninstaller not confirmed\n");
+        return SETUPEXIT_OK;
+    }
+    int copyCode = SETUPEXIT_OK;
+    if (Relaunch(programPath, silent, &copyCode)) {
+        LogLine(silent ? "RunUninstaller the copy is done\n" : "RunUninstaller the copy runs on\n");
+        return copyCode;
+    }
+    if (silent)
+        LogLine("RunUninstaller cannot copy to TEMP: removing from here\n");
+    else
         OSYS::MessageInfo(nullptr, "Uninst", "Cannot copy to temp.  Local uninstall.");
-    }
-    RunWizard(title);
+    return Remove(programPath, title, silent, first);
+}
 
+} // namespace
+
+int RunUninstaller(const char* programPath)
+{
+    bool silent = SilentRun();
+    Unattended = silent;
+    bool isCopy = TestArg("FINAL");
+    FIRSTRUN first;
+    if (isCopy && silent)
+        first.Open(GetArgValue("REPORT", 0));
+
+    int code = Uninstall(programPath, silent, isCopy, first);
     if (isCopy) {
+        first.Report(code);
+        if (!first.DeleteDeferred(InstallDir) && code == SETUPEXIT_OK)
+            code = SETUPEXIT_FILES;
         STRING own = OwnPrivateFolder(programPath);
         if (own.Length() > 0)
             RemovePrivateFolder(own, true);
     }
-    return 0;
+    if (!silent)
+        return 0;
+    LogLine("RunUninstaller silent run ends with exit code %d\n", code);
+    return code;
 }

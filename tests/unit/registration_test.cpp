@@ -56,6 +56,7 @@ TEST(UninstallEntry, ValuesInOrderThenWhatWindowsShows)
         {"UninstallProtect", "user.ini|data/db.dat"},
         {"UninstallEmail", "support@example.test;Tool support"},
         {"InstallLocation", "C:\\Prog"},
+        {"QuietUninstallString", "\"C:\\Prog\\Setup.exe\" -remove \"Tool\" /SILENT"},
         {"EstimatedSize", "dword:17"},
         {"NoModify", "dword:1"},
         {"NoRepair", "dword:1"},
@@ -74,7 +75,7 @@ TEST(UninstallEntry, EmailOnlyWithASemicolonAndMissingKeysAreEmpty)
         if (email)
             config.Value("UninstallEmail") = email;
         Values values = Flatten(UninstallEntryValues(config, "C:\\Prog", STRING(""), TORVO_URL_INFO_ABOUT, 0));
-        ASSERT_EQ(values.size(), 15u);
+        ASSERT_EQ(values.size(), 16u);
         EXPECT_EQ(values[11].first, "InstallLocation");
         EXPECT_EQ(values[0], (std::pair<std::string, std::string>("DisplayName", "")));
         EXPECT_EQ(values[2], (std::pair<std::string, std::string>("DisplayIcon", "C:\\Prog\\")));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,7 +187,10 @@ public:
     bool DeleteOneFile(const STRING& path) override
     {
         std::error_code ec;
-        return fs::is_regular_file(Native(path)) && fs::remove(Native(path), ec);
+        if (!fs::exists(Native(path)))
+            return true;
+        return !stuck.count(Native(path).filename().string()) && fs::is_regular_file(Native(path)) &&
+               fs::remove(Native(path), ec);
     }
     bool RemoveEmptyFolder(const STRING& path) override
     {
@@ -202,7 +206,7 @@ public:
     bool DeleteUninstallEntry(const STRING& key) override
     {
         calls.push_back(std::string("entry ") + static_cast<const char*>(key));
-        return true;
+        return !entryStuck;
     }
     bool DeleteRunValue(const STRING& key) override
     {
@@ -215,6 +219,8 @@ public:
     intptr_t ProgressWindow() override { return 22; }
 
     std::map<std::string, std::string> entry;
+    std::set<std::string> stuck;   // file names that will not go (in use, say)
+    bool entryStuck = false;
     std::string dataDir, desktop;
     std::vector<std::string> calls;
 };
@@ -355,4 +361,36 @@ TEST_F(RemoveProductTest, MissingValuesAreEmptyLists)
     RemoveProduct(host, JobFor(false));
     EXPECT_TRUE(fs::exists(dest / "a.txt"));
     EXPECT_EQ(host.calls.back(), "finished");
+}
+
+TEST_F(RemoveProductTest, WhatStaysBehindIsReportedButNotWhatWasNeverThere)
+{
+    Make(dest / "a.txt");
+    Make(dest / "bin/busy.dll");
+    Make(dest / "bin/mine.txt");   // keeps bin: the user's, not a failure
+    Make(fs::path(host.desktop) / "Tool.LNK");
+    host.entry = {{"UninstallFiles", "|a.txt|gone.txt|bin/busy.dll"},
+                  {"UninstallStartmenu", (root / "group").string()},
+                  {"UninstallStartmenuFiles", "Tool"},
+                  {"UninstallDesktopFiles", "Tool|Gone"}};
+    fs::create_directories(root / "group");
+    Make(root / "group/Tool.LNK");
+
+    std::vector<STRING> left;
+    RemoveProduct(host, JobFor(false), &left);
+    EXPECT_TRUE(left.empty()) << static_cast<const char*>(left.front());
+    EXPECT_FALSE(fs::exists(root / "group"));
+
+    Make(dest / "a.txt");
+    Make(dest / "bin/busy.dll");
+    host.stuck = {"busy.dll"};
+    host.entryStuck = true;
+    RemoveProduct(host, JobFor(false), &left);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(Native(left[0]), dest / "bin" / "busy.dll");
+    EXPECT_STREQ(left[1], "Tool");
+    EXPECT_FALSE(fs::exists(dest / "a.txt"));   // the walk goes on past a failure
+
+    for (REMOVEKIND kind : {REMOVE_FOLDER, REMOVE_TREE, REMOVE_USERKEY, REMOVE_MACHINEKEY, REMOVE_RUNVALUE})
+        EXPECT_FALSE(StepLeavesProduct(kind)) << kind;
 }

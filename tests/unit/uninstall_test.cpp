@@ -77,10 +77,35 @@ TEST(Uninstall, RelaunchArgumentsQuoteTheKeyAndCarryLanguageAndLogging)
         {"Tool", {"/logithard:u.log"}, "-remove \"Tool\" -final /logithard:C:\\Temp\\u.log"},
         {"Tool", {"/LOGITKEEP:my log.txt"}, "-remove \"Tool\" -final \"/LOGITKEEP:C:\\Temp\\my log.txt\""},
         {"Tool", {"/LOGITCLOSE", "/LOGX"}, "-remove \"Tool\" -final"},
+        // A silent removal stays silent in the copy.
+        {"Tool", {"-remove", "Tool", "/SILENT", "/LOGIT"},
+         "-remove \"Tool\" -final /SILENT /LOGIT:C:\\Temp\\logit.log"},
+        {"Tool", {"-silent", "/SILENTLY", "SILENT", ""}, "-remove \"Tool\" -final -silent"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_STREQ(RelaunchArguments(STRING(c.key), c.words.data(), static_cast<int>(c.words.size()), "C:\\Temp"),
                      c.expected);
     }
+}
+
+TEST(Uninstall, ReportArgumentCarriesTwoPointerSizedHandles)
+{
+    uintptr_t pipe = 0, process = 0;
+    STRING word = ReportArgument(0x1c4, static_cast<uintptr_t>(-1) - 2);
+    ASSERT_EQ(word.Left(8), STRING("/REPORT:"));
+    ASSERT_TRUE(ParseReportValue(word + 8, &pipe, &process)) << static_cast<const char*>(word);
+    EXPECT_EQ(pipe, 0x1c4u);
+    EXPECT_EQ(process, static_cast<uintptr_t>(-1) - 2);
+
+    ASSERT_TRUE(ParseReportValue("A0,b", &pipe, &process));
+    EXPECT_EQ(pipe, 0xa0u);
+    EXPECT_EQ(process, 0xbu);
+    std::string tooLong(2 * sizeof(uintptr_t) + 1, 'f');
+    const std::vector<const char*> bad = {"",      "1c4",   "1c4,", ",8",     "1c4,8,9", "1c4;8",
+                                          "0,8",   "1c4,0", "x1,8", "1c4,8 ", nullptr};
+    for (const char* value : bad)
+        EXPECT_FALSE(ParseReportValue(value, &pipe, &process)) << (value ? value : "null");
+    EXPECT_FALSE(ParseReportValue((tooLong + ",8").c_str(), &pipe, &process));
+    EXPECT_EQ(pipe, 0xa0u) << "a refused value changes nothing";
 }

@@ -28,6 +28,36 @@ std::string ShellFolder(int csidl)
     return path;
 }
 
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The file name of a process's program, lower case; empty when it is gone.
+std::string ProgramName(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    char path[MAX_PATH * 2] = "";
+    DWORD size = sizeof path;
+    if (process) {
+        if (!QueryFullProcessImageNameA(process, 0, path, &size)) path[0] = '\0';
+        CloseHandle(process);
+    }
+    std::string name = path;
+    name = name.substr(name.rfind('\\') + 1);
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Visible top-level windows of any setup.exe but the one of process other:
+// the first run and the copy it starts from TEMP alike.
+void ExpectNoSetupWindow(DWORD other)
+{
+    for (HWND window : uidriver::TopWindows(uidriver::WindowQuery())) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        if (pid != other && ProgramName(pid) == "setup.exe")
+            ADD_FAILURE() << "a silent run showed " << uidriver::Describe(window);
+    }
+}
+
 class SilentTest : public testing::Test {
 protected:
     void SetUp() override
@@ -86,11 +116,46 @@ protected:
         return -1;
     }
 
+    // Runs a command line as it stands (from the setup folder) and waits for
+    // its end, watching every setup.exe (but process other) for windows the
+    // whole time.
+    long RunCommand(const std::string& commandLine, DWORD other = 0)
+    {
+        ui::Process process;
+        if (!process.Start(commandLine, folder.Path())) {
+            ADD_FAILURE() << ui::LastError();
+            return -1;
+        }
+        DWORD code = 0;
+        for (int waited = 0; waited < 60000; waited += 20) {
+            ExpectNoSetupWindow(other);
+            if (process.Wait(&code, 20))
+                return static_cast<long>(code);
+        }
+        return -1;
+    }
+
+    // Installs silently with two language libraries, so that the removal
+    // can relaunch itself from TEMP, and a trace log that both removal
+    // processes append to. Returns the registered silent removal command.
+    std::string InstallForRemoval()
+    {
+        config.push_back({"CopyToDest", "setup.exe|setupenglish.dll|setupgerman.dll"});
+        if (RunSilently("/SILENT") != EXIT_OK) {
+            ADD_FAILURE() << Log();
+            return std::string();
+        }
+        removeLog = folder.Path("remove.log");
+        e2e::SetupFolder::WriteFileAt(dest + "\\commandline.ini", "/LOGITKEEP:" + removeLog + "\r\n");
+        return Entry()["QuietUninstallString"].data;
+    }
+    std::string RemoveLog() const { return e2e::ReadFile(removeLog); }
+
     outside::REGVALUES Entry() const { return outside::RegQuery("HKLM\\" + e2e::UninstallKey(iniKey)); }
     std::string Log() const { return folder.TraceLog(); }
 
     e2e::SetupFolder folder;
-    std::string id, iniKey, group, dest;
+    std::string id, iniKey, group, dest, removeLog;
     std::vector<std::string> others;
     KeyValues config;
 };
@@ -107,8 +172,7 @@ TEST_F(SilentTest, InstallsFilesEntryAndLinksWithoutAnyWindow)
     outside::REGVALUES entry = Entry();
     std::string remove = "\"" + dest + "\\Setup.exe\" -remove \"" + iniKey + "\"";
     EXPECT_EQ(entry["UninstallString"].data, remove);
-    // No silent removal yet, so no command for one.
-    EXPECT_EQ(entry.count("QuietUninstallString"), 0u);
+    EXPECT_EQ(entry["QuietUninstallString"].data, remove + " /SILENT");
     EXPECT_EQ(entry["UninstallPath"].data, dest);
     EXPECT_EQ(entry["UninstallFiles"].data, "|bin/tool.exe|readme.txt|tool.ini|setup.exe|setupenglish.dll");
 
@@ -207,6 +271,103 @@ TEST_F(SilentTest, OneSetupPerProductAtATime)
     // Once the first one has gone, the product can be installed again.
     first.process->Kill();
     EXPECT_EQ(RunSilently("/SILENT", false), EXIT_OK) << Log();
+}
+
+TEST_F(SilentTest, QuietUninstallStringRemovesEverythingInstalledAndWaitsForTheCopy)
+{
+    std::string quiet = InstallForRemoval();
+    ASSERT_EQ(quiet, "\"" + dest + "\\Setup.exe\" -remove \"" + iniKey + "\" /SILENT");
+    e2e::SetupFolder::WriteFileAt(dest + "\\mine.txt", "the user's own");
+    std::string groupDir = ShellFolder(CSIDL_PROGRAMS) + "\\" + group;
+
+    ASSERT_EQ(RunCommand(quiet), EXIT_OK) << RemoveLog();
+
+    // By the time the first run ends, the copy has removed the product.
+    EXPECT_TRUE(Entry().empty());
+    EXPECT_FALSE(e2e::FileExists(dest + "\\bin"));
+    EXPECT_FALSE(e2e::FileExists(dest + "\\readme.txt"));
+    EXPECT_FALSE(e2e::FileExists(dest + "\\tool.ini"));
+    EXPECT_FALSE(e2e::FileExists(dest + "\\setupgerman.dll"));
+    EXPECT_FALSE(e2e::FileExists(groupDir));
+    EXPECT_FALSE(e2e::FileExists(DesktopLink()));
+    EXPECT_EQ(e2e::ReadFile(dest + "\\mine.txt"), "the user's own");   // installed files only
+
+    // The first run started the copy from TEMP with /SILENT; the copy
+    // reported once it was done, then took the first run's program file.
+    std::string log = RemoveLog();
+    EXPECT_TRUE(Contains(log, "] Program Argument 3= -final\r\n")) << log;
+    EXPECT_TRUE(Contains(log, "] Program Argument 4= /SILENT\r\n")) << log;
+    size_t removed = log.find("SilentRemove done, 0 item(s) left");
+    size_t reported = log.find("RunUninstaller exit code 0 reported to the first run");
+    ASSERT_NE(removed, std::string::npos) << log;
+    ASSERT_NE(reported, std::string::npos) << log;
+    EXPECT_LT(removed, reported);
+    EXPECT_TRUE(Contains(log, "UNINSTALL::Ask unattended: Yes for Do you want to remove Tool")) << log;
+    EXPECT_TRUE(Contains(log, "never removes everything")) << log;
+    EXPECT_FALSE(Contains(log, "SendFeedback")) << log;
+    EXPECT_TRUE(Contains(log, "setupenglish.dll is in use by the first run")) << log;
+    EXPECT_TRUE(ui::WaitFor([&] { return !e2e::FileExists(dest + "\\setup.exe"); }, "setup.exe deleted", 15000))
+        << RemoveLog();
+    EXPECT_EQ(e2e::ReadFile(dest + "\\assert.log") + folder.AssertLog(), "");
+}
+
+TEST_F(SilentTest, RemovalEndsWithItsExitCodeWithoutAnyWindow)
+{
+    // No uninstall entry for the key: 2, and nothing to say on screen.
+    std::string setup = "\"" + folder.Path("setup.exe") + "\"";
+    EXPECT_EQ(RunCommand(setup + " /LANG:ENGL -remove \"NoSuch " + id + "\" /SILENT"), EXIT_NOCONFIG);
+    EXPECT_TRUE(outside::RegQuery("HKLM\\" + e2e::UninstallKey("NoSuch " + id)).empty());
+
+    // An installed file that something else holds open without sharing its
+    // deletion stays; the rest goes, and the code says so.
+    std::string quiet = InstallForRemoval();
+    ASSERT_FALSE(quiet.empty());
+    HANDLE held = CreateFileA((dest + "\\readme.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RunCommand(quiet), EXIT_FILES) << RemoveLog();
+    CloseHandle(held);
+    EXPECT_TRUE(e2e::FileExists(dest + "\\readme.txt"));
+    EXPECT_FALSE(e2e::FileExists(dest + "\\bin\\tool.exe"));
+    EXPECT_TRUE(Entry().empty());
+    EXPECT_TRUE(Contains(RemoveLog(), "readme.txt could not be removed")) << RemoveLog();
+}
+
+TEST_F(SilentTest, RemovalWhileAnotherSetupOfTheProductRuns)
+{
+    std::string quiet = InstallForRemoval();
+    ASSERT_FALSE(quiet.empty());
+    // An interactive installer of the product waits on its first page...
+    config.push_back({"NoFinalPopup", "1"});
+    e2e::SetupFolder first;
+    first.WriteConfig(config);
+    ASSERT_TRUE(first.Start("/LANG:ENGL")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForWindow(first.Window("Tool Setup"), 15000)) << ui::LastError();
+
+    // ...so the silent removal's copy refuses, and the first run ends with its code.
+    EXPECT_EQ(RunCommand(quiet, first.process->Id()), EXIT_BUSY) << RemoveLog();
+    EXPECT_TRUE(e2e::FileExists(dest + "\\readme.txt"));
+    EXPECT_FALSE(Entry().empty());
+    EXPECT_TRUE(Contains(RemoveLog(), "RunUninstaller exit code 5 reported to the first run")) << RemoveLog();
+
+    // An interactive removal says so once the user has confirmed it.
+    ui::Process interactive;
+    ASSERT_TRUE(interactive.Start(Entry()["UninstallString"].data, folder.Path())) << ui::LastError();
+    HWND question = ui::WaitForMessageBox(ui::WindowQuery::Title("Tool Uninstall"), 15000);
+    ASSERT_TRUE(question) << ui::LastError();
+    ASSERT_TRUE(ui::AnswerMessageBox(question, "yes")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForWindowGone(question)) << ui::LastError();
+    HWND box = ui::WaitForMessageBox(ui::WindowQuery::Title("*"), 15000);
+    ASSERT_TRUE(box) << ui::LastError();
+    EXPECT_TRUE(Contains(ui::MessageBoxText(box), "Setup of Tool is already running")) << ui::MessageBoxText(box);
+    ASSERT_TRUE(ui::AnswerMessageBox(box, "OK")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
+    EXPECT_TRUE(e2e::FileExists(dest + "\\readme.txt"));
+
+    // Once the installer has gone, the silent removal goes through.
+    first.process->Kill();
+    EXPECT_EQ(RunCommand(quiet), EXIT_OK) << RemoveLog();
+    EXPECT_TRUE(Entry().empty());
 }
 
 } // namespace

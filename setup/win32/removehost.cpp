@@ -1,0 +1,69 @@
+// removehost: the removal's host on a real system (see removehost.h).
+#include "removehost.h"
+
+#include <windows.h>
+
+#include "install.h"
+#include "osys.h"
+#include "osysfile.h"
+#include "uninstall.h"
+
+using namespace UNINSTALL;
+
+SYSTEMREMOVEHOST::SYSTEMREMOVEHOST()
+{
+    Job.KeyName = KeyName;
+    Job.InstallDir = InstallDir;
+    Job.Everything = RemoveEverything == "1";
+}
+
+STRING SYSTEMREMOVEHOST::EntryValue(const char* name)
+{
+    REGISTRY entry(Job.KeyName, UninstallKeyBase, REGISTRY::LOCALMACHINE, false);
+    return ValueOrNull(entry, name);
+}
+
+STRING SYSTEMREMOVEHOST::DataDirectory()
+{
+    // "Software\\Torvo\\" follows the vendor rule: the partner's key for its products.
+    REGISTRY vendor(Job.KeyName, "Software\\Torvo\\", REGISTRY::CURRENTUSER, false);
+    return ValueOrNull(vendor, "ApplicationDataDir");
+}
+
+STRING SYSTEMREMOVEHOST::DesktopFolder() { return GetWin32SystemPath(SYSPATH_DESKTOP); }
+
+bool SYSTEMREMOVEHOST::IsDirectory(const STRING& path) { return FILENAME(path).IsDirectory(); }
+
+bool SYSTEMREMOVEHOST::DeleteOneFile(const STRING& path)
+{
+    if (DeleteFileA(path))
+        return true;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool SYSTEMREMOVEHOST::RemoveEmptyFolder(const STRING& path) { return RemoveDirectoryA(path) != FALSE; }
+
+void SYSTEMREMOVEHOST::DeleteTree(const STRING& path) { OSYS::DeleteTree(path, "*.*", true); }
+
+bool SYSTEMREMOVEHOST::DeleteVendorKey(bool currentUser, const char* vendor, const STRING& keyName)
+{
+    REGISTRY key(vendor, "Software\\", currentUser ? REGISTRY::CURRENTUSER : REGISTRY::LOCALMACHINE, false);
+    return key.DeleteKey(keyName);
+}
+
+bool SYSTEMREMOVEHOST::DeleteUninstallEntry(const STRING& keyName)
+{
+    REGISTRY uninstall(EntryFolder, EntryParent, REGISTRY::LOCALMACHINE, false);
+    return uninstall.DeleteKey(keyName);
+}
+
+bool SYSTEMREMOVEHOST::DeleteRunValue(const STRING& keyName) { return OSYS::SetAutoRun(keyName, nullptr); }
+
+STRING SYSTEMREMOVEHOST::ValueOrNull(REGISTRY& key, const char* name)
+{
+    unsigned long size = 0;
+    if (!key.hkApp || !key.Read(name, nullptr, &size))
+        return STRING();
+    return key.Read(name);
+}

@@ -1,0 +1,303 @@
+// silentremove: the uninstaller without any window (see silentremove.h).
+#include "silentremove.h"
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "installpages.h"
+#include "main.h"
+#include "osys.h"
+#include "osysfile.h"
+#include "removehost.h"
+#include "setupdialog.h"
+#include "silent.h"
+#include "startprogram.h"
+#include "torvo.h"
+#include "uninstall.h"
+
+using namespace UNINSTALL;
+
+namespace {
+
+const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
+
+STRING LongPath(const char* path)
+{
+    char buffer[MAX_PATH * 2];
+    DWORD got = GetLongPathNameA(path, buffer, sizeof buffer);
+    return got > 0 && got < sizeof buffer ? STRING(buffer) : STRING(path);
+}
+
+bool SamePath(const char* a, const char* b) { return lstrcmpiA(LongPath(a), LongPath(b)) == 0; }
+
+// Deleting a file in use fails with one of these; anything else (no right to
+// it, say) is not worth waiting for.
+bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+// The removal with nobody to watch it. A file the waiting first run keeps is
+// left to FIRSTRUN; the program file of a run that could not relaunch itself
+// goes at the next start of Windows.
+class SILENTREMOVEHOST : public SYSTEMREMOVEHOST {
+public:
+    SILENTREMOVEHOST(FIRSTRUN& first, const char* programPath) : first(first), program(programPath) {}
+
+    bool DeleteOneFile(const STRING& path) override
+    {
+        if (SYSTEMREMOVEHOST::DeleteOneFile(path))
+            return true;
+        DWORD error = GetLastError();
+        if (!InUse(error))
+            return false;
+        if (first.Defer(path))
+            return true;
+        if (SamePath(path, program) && MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+            LogLine("SilentRemove %s is this program: deleted at the next start of Windows\n", Text(path));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    FIRSTRUN& first;
+    STRING program;
+};
+
+// The wizard's page events, without windows: 4 before and 5 after each step.
+void StepEvent(int event, int step, int result)
+{
+    if (NewSetupHook)
+        NewSetupHook(event, step, 0, 0, 0, result);
+}
+
+// Deleting a file that a process which just ended had in use can fail for a
+// moment while the system lets go of it.
+bool DeleteSoon(const STRING& path)
+{
+    for (int tries = 0; tries < 50; ++tries) {
+        if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+            return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// The folders from path's own up to installDir, each only when empty.
+void RemoveEmptiedFolders(const STRING& path, const STRING& installDir)
+{
+    STRING dir = OSYS::GetPathDirectory(path);
+    while (dir.Length() >= installDir.Length() && dir.Length() > 0 &&
+           lstrcmpiA(dir.Left(installDir.Length()), installDir) == 0) {
+        if (OSYS::IsProtectedFolder(dir) || !RemoveDirectoryA(dir))
+            return;
+        LogLine("SilentRemove %s removed\n", Text(dir));
+        if (dir.Length() == installDir.Length())
+            return;
+        dir = OSYS::GetPathDirectory(dir);
+    }
+}
+
+// The program file and the libraries (language, hook) a process has loaded.
+std::vector<STRING> ModuleFiles(HANDLE process)
+{
+    std::vector<STRING> files;
+    std::vector<HMODULE> modules(64);
+    DWORD needed = 0;
+    for (int tries = 0; tries < 3; ++tries) {
+        DWORD size = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
+        if (!EnumProcessModules(process, modules.data(), size, &needed))
+            break;
+        if (needed <= size) {
+            modules.resize(needed / sizeof(HMODULE));
+            for (HMODULE module : modules) {
+                char path[MAX_PATH * 2];
+                if (GetModuleFileNameExA(process, module, path, sizeof path) > 0)
+                    files.push_back(STRING(path));
+            }
+            return files;
+        }
+        modules.resize(needed / sizeof(HMODULE) + 16);
+    }
+    // Without the list, at least the program file.
+    char image[MAX_PATH * 2];
+    DWORD size = sizeof image;
+    if (QueryFullProcessImageNameA(process, 0, image, &size))
+        files.push_back(STRING(image));
+    LogLine("RunUninstaller no module list of the first run: %s\n", Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+    return files;
+}
+
+int ReadReport(HANDLE readEnd, HANDLE copy)
+{
+    char text[32];
+    DWORD got = 0, total = 0;
+    while (total < sizeof text - 1 && ReadFile(readEnd, text + total, sizeof text - 1 - total, &got, nullptr) &&
+           got > 0)
+        total += got;
+    text[total] = '\0';
+    if (total > 0) {
+        LogLine("RunUninstaller the copy reports exit code %s\n", text);
+        return std::atoi(text);
+    }
+    // The copy ended without a report: its own exit code is the outcome.
+    WaitForSingleObject(copy, INFINITE);
+    DWORD code = SETUPEXIT_FILES;
+    GetExitCodeProcess(copy, &code);
+    LogLine("RunUninstaller the copy ended without a report, exit code %lu\n", static_cast<unsigned long>(code));
+    return static_cast<int>(code);
+}
+
+} // namespace
+
+bool RunCopyAndWait(const STRING& copy, const STRING& arguments, const STRING& folder, int* exitCode)
+{
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr, self = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+        LogLine("RunUninstaller no pipe for the copy's report: %s\n", Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+        return false;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, TRUE, 0);
+
+    STRING line = OSYS::ProgramCommandLine(
+        copy,
+        arguments || " " || ReportArgument(reinterpret_cast<uintptr_t>(writeEnd), reinterpret_cast<uintptr_t>(self)));
+    LogLine("RunUninstaller starting %s and waiting for it\n", Text(line));
+    std::vector<char> commandLine(line.Buffer, line.Buffer + line.Length() + 1);   // CreateProcessA may write to it
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    std::memset(&process, 0, sizeof process);
+    // The copy inherits the pipe's write end and this process's handle; only
+    // the copy holds the write end from here on, so the read below ends when
+    // the copy reports or dies.
+    BOOL created =
+        CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process);
+    DWORD error = GetLastError();
+    CloseHandle(writeEnd);
+    if (self)
+        CloseHandle(self);
+    if (!created) {
+        LogLine("RunUninstaller the copy did not start: %s\n", Text(OSYS::GetErrorText(error)));
+        CloseHandle(readEnd);
+        return false;
+    }
+    CloseHandle(process.hThread);
+    *exitCode = ReadReport(readEnd, process.hProcess);
+    CloseHandle(readEnd);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+FIRSTRUN::~FIRSTRUN()
+{
+    if (pipe)
+        CloseHandle(static_cast<HANDLE>(pipe));
+    if (process)
+        CloseHandle(static_cast<HANDLE>(process));
+}
+
+void FIRSTRUN::Open(const STRING& reportValue)
+{
+    uintptr_t pipeValue = 0, processValue = 0;
+    if (!reportValue.NotNull() || !ParseReportValue(reportValue, &pipeValue, &processValue))
+        return;
+    HANDLE pipeHandle = reinterpret_cast<HANDLE>(pipeValue);
+    HANDLE processHandle = reinterpret_cast<HANDLE>(processValue);
+    // The values come from the command line: only a pipe and a process of
+    // this run's parent are taken.
+    if (GetFileType(pipeHandle) != FILE_TYPE_PIPE || GetProcessId(processHandle) == 0) {
+        LogLine("RunUninstaller /REPORT:%s is not a pipe and a process: no report\n", Text(reportValue));
+        return;
+    }
+    modules = ModuleFiles(processHandle);
+    pipe = pipeHandle;
+    process = processHandle;
+    LogLine("RunUninstaller the first run (process %lu, %d files in use) waits for this copy\n",
+            static_cast<unsigned long>(GetProcessId(processHandle)), static_cast<int>(modules.size()));
+}
+
+bool FIRSTRUN::Waiting() const
+{
+    return process && pipe && WaitForSingleObject(static_cast<HANDLE>(process), 0) == WAIT_TIMEOUT;
+}
+
+bool FIRSTRUN::Defer(const STRING& path)
+{
+    if (!Waiting())
+        return false;
+    bool held = false;
+    for (const STRING& module : modules)
+        held = held || SamePath(path, module);
+    if (!held)
+        return false;
+    LogLine("SilentRemove %s is in use by the first run: deleted once that run has ended\n", Text(path));
+    deferred.push_back(path);
+    return true;
+}
+
+void FIRSTRUN::Report(int code)
+{
+    if (!pipe)
+        return;
+    char text[16];
+    DWORD length = static_cast<DWORD>(std::snprintf(text, sizeof text, "%d", code)), written = 0;
+    if (WriteFile(static_cast<HANDLE>(pipe), text, length, &written, nullptr))
+        LogLine("RunUninstaller exit code %d reported to the first run\n", code);
+    else
+        LogLine("RunUninstaller report to the first run failed: %s\n", Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+    CloseHandle(static_cast<HANDLE>(pipe));
+    pipe = nullptr;
+}
+
+bool FIRSTRUN::DeleteDeferred(const STRING& installDir)
+{
+    if (deferred.empty())
+        return true;
+    // Bounded: a first run that hangs must not keep the copy forever.
+    if (process && WaitForSingleObject(static_cast<HANDLE>(process), 60000) != WAIT_OBJECT_0)
+        LogLine("SilentRemove the first run has not ended\n");
+    bool all = true;
+    for (const STRING& path : deferred) {
+        if (DeleteSoon(path)) {
+            LogLine("SilentRemove %s deleted after the first run ended\n", Text(path));
+            RemoveEmptiedFolders(path, installDir);
+            continue;
+        }
+        all = false;
+        bool scheduled = MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+        LogLine("SilentRemove %s could not be deleted: %s\n", Text(path),
+                scheduled ? "deleted at the next start of Windows" : "left");
+    }
+    return all;
+}
+
+int SilentRemove(FIRSTRUN& first, const char* programPath)
+{
+    RemoveEverything = "0";
+    LogLine("SilentRemove %s from %s: the installed files only (a silent removal never removes everything), "
+            "no feedback mail\n",
+            Text(KeyName), Text(InstallDir));
+    if (NewSetupHook)
+        NewSetupHook(NEWSETUPHOOK_UNINSTALLSTART, 0, 0, 0, 0, reinterpret_cast<intptr_t>(Text(KeyName)));
+    // The comment and choice pages: no comment, installed files only.
+    for (int step : {11, 12})
+        StepEvent(NEWSETUPHOOK_BEFOREPAGE, step, 0), StepEvent(NEWSETUPHOOK_AFTERPAGE, step, PAGE_NEXT);
+
+    StepEvent(NEWSETUPHOOK_BEFOREPAGE, 7, 0);
+    SILENTREMOVEHOST host(first, programPath);
+    std::vector<STRING> left;
+    RemoveProduct(host, host.Job, &left);
+    StepEvent(NEWSETUPHOOK_AFTERPAGE, 7, PAGE_CANCEL);   // the finish button
+    if (NewSetupHook)
+        NewSetupHook(NEWSETUPHOOK_UNINSTALLDONE, 0, 0, 0, 0, 0);
+    LogLine("SilentRemove done, %d item(s) left\n", static_cast<int>(left.size()));
+    return left.empty() ? SETUPEXIT_OK : SETUPEXIT_FILES;
+}
