@@ -39,12 +39,43 @@ bool SamePath(const char* a, const char* b) { return lstrcmpiA(LongPath(a), Long
 // it, say) is not worth waiting for.
 bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
+// The program file and the libraries (language, hook) a process has loaded.
+std::vector<STRING> ModuleFiles(HANDLE process)
+{
+    std::vector<STRING> files;
+    std::vector<HMODULE> modules(64);
+    DWORD needed = 0;
+    for (int tries = 0; tries < 3; ++tries) {
+        DWORD size = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
+        if (!EnumProcessModules(process, modules.data(), size, &needed))
+            break;
+        if (needed <= size) {
+            modules.resize(needed / sizeof(HMODULE));
+            for (HMODULE module : modules) {
+                char path[MAX_PATH * 2];
+                if (GetModuleFileNameExA(process, module, path, sizeof path) > 0)
+                    files.push_back(STRING(path));
+            }
+            return files;
+        }
+        modules.resize(needed / sizeof(HMODULE) + 16);
+    }
+    // Without the list, at least the program file.
+    LogLine("SilentRemove no module list of process %lu: %s\n", static_cast<unsigned long>(GetProcessId(process)),
+            Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+    char image[MAX_PATH * 2];
+    DWORD size = sizeof image;
+    if (QueryFullProcessImageNameA(process, 0, image, &size))
+        files.push_back(STRING(image));
+    return files;
+}
+
 // The removal with nobody to watch it. A file the waiting first run keeps is
-// left to FIRSTRUN; the program file of a run that could not relaunch itself
-// goes at the next start of Windows.
+// left to FIRSTRUN; the files of a run that could not relaunch itself (its
+// program file and libraries) go at the next start of Windows.
 class SILENTREMOVEHOST : public SYSTEMREMOVEHOST {
 public:
-    SILENTREMOVEHOST(FIRSTRUN& first, const char* programPath) : first(first), program(programPath) {}
+    explicit SILENTREMOVEHOST(FIRSTRUN& first) : first(first), own(ModuleFiles(GetCurrentProcess())) {}
 
     bool DeleteOneFile(const STRING& path) override
     {
@@ -55,16 +86,24 @@ public:
             return false;
         if (first.Defer(path))
             return true;
-        if (SamePath(path, program) && MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-            LogLine("SilentRemove %s is this program: deleted at the next start of Windows\n", Text(path));
+        if (IsOwnFile(path) && MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+            LogLine("SilentRemove %s is in use by this run: deleted at the next start of Windows\n", Text(path));
             return true;
         }
         return false;
     }
 
 private:
+    bool IsOwnFile(const STRING& path) const
+    {
+        for (const STRING& file : own)
+            if (SamePath(path, file))
+                return true;
+        return false;
+    }
+
     FIRSTRUN& first;
-    STRING program;
+    std::vector<STRING> own;
 };
 
 // The wizard's page events, without windows: 4 before and 5 after each step.
@@ -99,36 +138,6 @@ void RemoveEmptiedFolders(const STRING& path, const STRING& installDir)
             return;
         dir = OSYS::GetPathDirectory(dir);
     }
-}
-
-// The program file and the libraries (language, hook) a process has loaded.
-std::vector<STRING> ModuleFiles(HANDLE process)
-{
-    std::vector<STRING> files;
-    std::vector<HMODULE> modules(64);
-    DWORD needed = 0;
-    for (int tries = 0; tries < 3; ++tries) {
-        DWORD size = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
-        if (!EnumProcessModules(process, modules.data(), size, &needed))
-            break;
-        if (needed <= size) {
-            modules.resize(needed / sizeof(HMODULE));
-            for (HMODULE module : modules) {
-                char path[MAX_PATH * 2];
-                if (GetModuleFileNameExA(process, module, path, sizeof path) > 0)
-                    files.push_back(STRING(path));
-            }
-            return files;
-        }
-        modules.resize(needed / sizeof(HMODULE) + 16);
-    }
-    // Without the list, at least the program file.
-    char image[MAX_PATH * 2];
-    DWORD size = sizeof image;
-    if (QueryFullProcessImageNameA(process, 0, image, &size))
-        files.push_back(STRING(image));
-    LogLine("RunUninstaller no module list of the first run: %s\n", Text(OSYS::GetErrorText(OSYS::LASTERROR)));
-    return files;
 }
 
 int ReadReport(HANDLE readEnd, HANDLE copy)
@@ -279,7 +288,7 @@ bool FIRSTRUN::DeleteDeferred(const STRING& installDir)
     return all;
 }
 
-int SilentRemove(FIRSTRUN& first, const char* programPath)
+int SilentRemove(FIRSTRUN& first)
 {
     RemoveEverything = "0";
     LogLine("SilentRemove %s from %s: the installed files only (a silent removal never removes everything), "
@@ -292,7 +301,7 @@ int SilentRemove(FIRSTRUN& first, const char* programPath)
         StepEvent(NEWSETUPHOOK_BEFOREPAGE, step, 0), StepEvent(NEWSETUPHOOK_AFTERPAGE, step, PAGE_NEXT);
 
     StepEvent(NEWSETUPHOOK_BEFOREPAGE, 7, 0);
-    SILENTREMOVEHOST host(first, programPath);
+    SILENTREMOVEHOST host(first);
     std::vector<STRING> left;
     RemoveProduct(host, host.Job, &left);
     StepEvent(NEWSETUPHOOK_AFTERPAGE, 7, PAGE_CANCEL);   // the finish button

@@ -52,4 +52,6 @@ private:
 // Removes the product of the uninstaller's values without any window; the
 // hooks are called with 0 for every window. Returns the exit code
 // (SETUPEXIT_OK, or SETUPEXIT_FILES when a file, link or the entry stayed).
-int SilentRemove(FIRSTRUN& first, const char* programPath);
+// A run that could not relaunch itself cannot delete its own program file and
+// libraries: they go at the next start of Windows.
+int SilentRemove(FIRSTRUN& first);

@@ -217,13 +217,13 @@ namespace {
 
 // The removal in the process that really removes: the copy, or a first run
 // that could not relaunch itself. Holds the product's setup lock meanwhile.
-int Remove(const char* programPath, const STRING& title, bool silent, FIRSTRUN& first)
+int Remove(const STRING& title, bool silent, FIRSTRUN& first)
 {
     SETUPLOCK lock;
     if (!lock.Acquire(KeyName))
         return AnotherSetupRuns(silent, ProductName);
     if (silent)
-        return SilentRemove(first, programPath);
+        return SilentRemove(first);
     RunWizard(title);
     return SETUPEXIT_OK;
 }
@@ -241,7 +241,7 @@ int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first
         return SETUPEXIT_OK;
     }
     if (isCopy)
-        return Remove(programPath, title, silent, first);
+        return Remove(title, silent, first);
 
     if (!Ask(nullptr, title, ProductText(STR_ASK_REMOVE), UNATTENDED_REMOVE)) {
         LogLine("RunUninstaller not confirmed\n");
@@ -256,7 +256,7 @@ int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first
         LogLine("RunUninstaller cannot copy to TEMP: removing from here\n");
     else
         OSYS::MessageInfo(nullptr, "Uninst", "Cannot copy to temp.  Local uninstall.");
-    return Remove(programPath, title, silent, first);
+    return Remove(title, silent, first);
 }
 
 } // namespace

@@ -370,4 +370,22 @@ TEST_F(SilentTest, RemovalWhileAnotherSetupOfTheProductRuns)
     EXPECT_TRUE(Entry().empty());
 }
 
+TEST_F(SilentTest, RemovalThatCannotRelaunchItselfRemovesInPlace)
+{
+    // One language library: no copy in TEMP, so the run removes from the
+    // installation folder and leaves its own files to the next start of Windows.
+    ASSERT_EQ(RunSilently("/SILENT"), EXIT_OK) << Log();
+    removeLog = folder.Path("remove.log");
+    e2e::SetupFolder::WriteFileAt(dest + "\\commandline.ini", "/LOGITKEEP:" + removeLog + "\r\n");
+    EXPECT_EQ(RunCommand(Entry()["QuietUninstallString"].data), EXIT_OK) << RemoveLog();
+    EXPECT_TRUE(Entry().empty());
+    EXPECT_FALSE(e2e::FileExists(dest + "\\bin"));
+    EXPECT_FALSE(e2e::FileExists(dest + "\\readme.txt"));
+    EXPECT_FALSE(e2e::FileExists(DesktopLink()));
+    std::string log = RemoveLog();
+    EXPECT_TRUE(Contains(log, "cannot copy to TEMP: removing from here")) << log;
+    EXPECT_TRUE(Contains(log, "setup.exe is in use by this run: deleted at the next start of Windows")) << log;
+    EXPECT_FALSE(Contains(log, "Program Argument 3= -final")) << log;
+}
+
 } // namespace
