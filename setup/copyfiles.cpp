@@ -227,7 +227,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     if (Text(config.Value("IniKey"))[0] != '\0') {
         if (changes)
             journal.EntryWriting();
-        host.RegisterInstallation(list);
+        host.RegisterInstallation(job, list);
     }
     if (SetupHook)
         SetupHook(SETUPHOOK_FILESCOPIED, job.DestDir);

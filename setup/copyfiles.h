@@ -34,8 +34,9 @@ public:
     virtual void SetProgress(int percent) = 0;
     // A member could not be extracted; true: try again. Unattended answer: No.
     virtual bool AskRetry(const STRING& caption, const STRING& question) = 0;
-    // Registers the installation (the uninstall entry) with its files.
-    virtual void RegisterInstallation(const STRING& installedFiles) = 0;
+    // Registers the installation (the uninstall entry) with its files; the
+    // entry's values come from the job, never from the program's globals.
+    virtual void RegisterInstallation(const struct COPYJOB& job, const STRING& installedFiles) = 0;
     // Everything is installed: Next and Cancel become usable; goOn presses
     // Next at once (NoCopyComplete), otherwise the user is told and Next is
     // made the default button.

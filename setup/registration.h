@@ -55,12 +55,13 @@ std::vector<REGVALUE> ShortcutValues(const char* programGroupDir, const STRING& 
 // destDir, in KiB rounded up. Files that are not there count 0.
 unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles);
 
-// Writes the uninstall entry (the values above) for SetupConfig and DestDir.
-// False, with a log line, when setup.cfg has no IniKey or the key cannot be
-// opened. Win32 only.
-bool WriteUninstallEntry(const STRING& installedFiles);
-// Writes the shortcut page's values into the uninstall entry; false without
-// an IniKey. Win32 only.
+// Writes the uninstall entry (the values above) of the product that config
+// describes, installed in destDir. The copy step calls it on its worker with
+// its own job's values. False, with a log line, when setup.cfg has no IniKey
+// or the key cannot be opened. Win32 only.
+bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles);
+// Writes the shortcut page's values into SetupConfig's uninstall entry;
+// false without an IniKey. Win32 only.
 bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames);
 
 // A value of the product's uninstall entry (SetupConfig's IniKey), read

@@ -52,7 +52,10 @@ public:
 
     void SetStatus(const STRING& text) override { status.SetText(text); }
     void SetProgress(int percent) override { bar->SetPos(percent); }
-    void RegisterInstallation(const STRING& installedFiles) override { WriteUninstallEntry(installedFiles); }
+    void RegisterInstallation(const COPYJOB& job, const STRING& installedFiles) override
+    {
+        WriteUninstallEntry(*job.Config, job.DestDir, installedFiles);
+    }
 
     void Completed(bool goOn) override
     {

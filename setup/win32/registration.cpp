@@ -23,15 +23,15 @@ bool WriteNumber(REGISTRY& key, const REGVALUE& value)
 
 // Writes the values in order into the product's key; false when the key
 // could not be opened or a value could not be written.
-bool WriteEntryValues(const char* caller, const std::vector<REGVALUE>& values)
+bool WriteEntryValues(STRINGARRAY& config, const char* caller, const std::vector<REGVALUE>& values)
 {
-    if (!HasUninstallKey(SetupConfig)) {
+    if (!HasUninstallKey(config)) {
         LogLine("%s setup.cfg has no IniKey: no uninstall entry is written\n", caller);
         return false;
     }
-    REGISTRY key(SetupConfig.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
+    REGISTRY key(config.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
     if (!key.hkApp) {
-        LogLine("%s cannot open the uninstall entry %s\n", caller, static_cast<const char*>(SetupConfig.Value("IniKey")));
+        LogLine("%s cannot open the uninstall entry %s\n", caller, static_cast<const char*>(config.Value("IniKey")));
         return false;
     }
     int failed = 0;
@@ -46,18 +46,19 @@ bool WriteEntryValues(const char* caller, const std::vector<REGVALUE>& values)
 
 } // namespace
 
-bool WriteUninstallEntry(const STRING& installedFiles)
+bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles)
 {
-    if (!HasUninstallKey(SetupConfig))
-        return WriteEntryValues("WriteUninstallEntry", {});
-    unsigned long kib = InstalledSizeKiB(DestDir, installedFiles);
-    return WriteEntryValues("WriteUninstallEntry",
-                            UninstallEntryValues(SetupConfig, DestDir, installedFiles, TORVO_URL_INFO_ABOUT, kib));
+    if (!HasUninstallKey(config))
+        return WriteEntryValues(config, "WriteUninstallEntry", {});
+    unsigned long kib = InstalledSizeKiB(destDir, installedFiles);
+    return WriteEntryValues(config, "WriteUninstallEntry",
+                            UninstallEntryValues(config, destDir, installedFiles, TORVO_URL_INFO_ABOUT, kib));
 }
 
 bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames)
 {
-    return WriteEntryValues("WriteShortcutValues", ShortcutValues(programGroupDir, startmenuNames, desktopNames));
+    return WriteEntryValues(SetupConfig, "WriteShortcutValues",
+                            ShortcutValues(programGroupDir, startmenuNames, desktopNames));
 }
 
 // Every value of the key, whatever its type and size.

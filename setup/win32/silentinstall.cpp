@@ -39,7 +39,10 @@ public:
     }
     void SetStatus(const STRING& /*text*/) override {}
     void SetProgress(int /*percent*/) override {}
-    void RegisterInstallation(const STRING& installedFiles) override { WriteUninstallEntry(installedFiles); }
+    void RegisterInstallation(const COPYJOB& job, const STRING& installedFiles) override
+    {
+        WriteUninstallEntry(*job.Config, job.DestDir, installedFiles);
+    }
     void Completed(bool /*goOn*/) override {}
     void Aborted() override {}
     void Tell(const STRING& /*caption*/, const STRING& text) override

@@ -67,7 +67,10 @@ public:
     }
     void SetStatus(const STRING& text) override { calls.push_back("status " + std::string(text)); }
     void SetProgress(int percent) override { calls.push_back("bar " + std::to_string(percent)); }
-    void RegisterInstallation(const STRING& files) override { calls.push_back("register " + std::string(files)); }
+    void RegisterInstallation(const COPYJOB& job, const STRING& files) override
+    {
+        calls.push_back("register " + std::string(files) + " in " + std::string(job.DestDir));
+    }
     void Completed(bool goOn) override { calls.push_back(goOn ? "completed, go on" : "completed"); }
     void Aborted() override { calls.push_back("aborted"); }
     void Tell(const STRING& caption, const STRING& text) override
@@ -202,7 +205,7 @@ TEST_F(CopyFilesTest, BothArchivesInOrderThenTheListedFiles)
     EXPECT_EQ(std::string(list), files);
     // The bar follows setup.fil's bytes only (300 + 100); custom.fil leaves it.
     EXPECT_EQ(host.calls, (std::vector<std::string>{"status Copying", "bar 75", "bar 100", "bar 100",
-                                                    "register " + files, "completed"}));
+                                                    "register " + files + " in " + dest.string(), "completed"}));
     EXPECT_EQ(hookCalls, (std::vector<std::string>{"N6 0 11 22 0 2", "S7 " + dest.string(), "N7 0 11 22 0 0"}));
     // Defaults the rest of setup relies on.
     EXPECT_EQ(std::string(config.Value("NoCopyComplete")), "0");
