@@ -7,6 +7,12 @@
 // Each run extracts the whole archive into an empty folder; the folder is
 // removed and the disk synced outside the timing. The best of the repetitions
 // counts; the closing table gives each peer's time divided by the kit's.
+//
+// unzip_bench --alternate [ROUNDS] [PAYLOAD...] runs the kit and bsdtar in turn
+// instead (kit first in even rounds, bsdtar first in odd ones), so both see the
+// same load on a shared machine, and prints each round and the ratio of the
+// medians, kit / bsdtar (below 1: the kit is faster).
+// unzip_bench --extract ARCHIVE FOLDER only extracts with the kit (for strace).
 #include "torvo.h"
 #include "unzipper.h"
 
@@ -14,6 +20,9 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +147,28 @@ double ProcessorMs()
     return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
 }
 
+// Extracts archive with tool into out, which does not exist yet.
+bool ExtractOnce(const std::string& tool, const std::string& archive, const std::string& out)
+{
+    bool ok = true;
+    if (tool == "kit") {
+        UNZIPPER u(archive.c_str(), "", "");
+        STRING name;
+        for (u.First(name); ok && name.Length() > 0; u.Next(name)) {
+            ok = u.Extract(name, out.c_str()) == 1;
+            if (!ok)
+                fprintf(stderr, "%s: %s\n", static_cast<const char*>(name), static_cast<const char*>(u.LastError()));
+        }
+    } else if (tool == "unzip") {
+        ok = Run("unzip -qq '" + archive + "' -d '" + out + "'");
+    } else if (tool == "bsdtar") {
+        ok = Run("mkdir -p '" + out + "' && bsdtar -xf '" + archive + "' -C '" + out + "'");
+    } else if (tool == "7z") {
+        ok = Run("7z x -y -bd '-o" + out + "' '" + archive + "' >/dev/null");
+    }
+    return ok;
+}
+
 // Extracts payload with tool into a fresh folder, timing only the extraction.
 void Extract(benchmark::State& state, const std::string& payload, const std::string& tool)
 {
@@ -150,22 +181,7 @@ void Extract(benchmark::State& state, const std::string& payload, const std::str
         Run("rm -rf '" + out + "' && sync");
         double before = ProcessorMs();
         state.ResumeTiming();
-        bool ok = true;
-        if (tool == "kit") {
-            UNZIPPER u(archive.c_str(), "", "");
-            STRING name;
-            for (u.First(name); ok && name.Length() > 0; u.Next(name)) {
-                ok = u.Extract(name, out.c_str()) == 1;
-                if (!ok)
-                    fprintf(stderr, "%s: %s\n", static_cast<const char*>(name), static_cast<const char*>(u.LastError()));
-            }
-        } else if (tool == "unzip") {
-            ok = Run("unzip -qq '" + archive + "' -d '" + out + "'");
-        } else if (tool == "bsdtar") {
-            ok = Run("mkdir -p '" + out + "' && bsdtar -xf '" + archive + "' -C '" + out + "'");
-        } else if (tool == "7z") {
-            ok = Run("7z x -y -bd '-o" + out + "' '" + archive + "' >/dev/null");
-        }
+        bool ok = ExtractOnce(tool, archive, out);
         state.PauseTiming();
         processor += ProcessorMs() - before;
         state.ResumeTiming();
@@ -216,11 +232,69 @@ void PrintTable(const char* title, const std::map<std::string, double>& times)
     }
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The kit and bsdtar in turn on each payload; wall times in ms.
+int Alternate(int rounds, std::vector<std::string> payloads)
+{
+    if (payloads.empty())
+        payloads.assign(std::begin(kPayloads), std::end(kPayloads));
+    double load[3] = {};
+    if (FILE* f = fopen("/proc/loadavg", "r")) {
+        if (fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = -1;
+        fclose(f);
+    }
+    printf("kit against bsdtar, alternating, %d rounds; load average before: %.2f %.2f %.2f\n", rounds, load[0],
+           load[1], load[2]);
+    int failures = 0;
+    for (const std::string& payload : payloads) {
+        const std::string dir = BenchDir() + "/" + payload;
+        std::map<std::string, std::vector<double>> times;
+        printf("%-6s", payload.c_str());
+        for (int round = 0; round < rounds; ++round) {
+            const char* order[2] = {"kit", "bsdtar"};
+            if (round % 2)
+                std::swap(order[0], order[1]);
+            for (const char* tool : order) {
+                Run("rm -rf '" + dir + "/out' && sync");
+                auto start = std::chrono::steady_clock::now();
+                bool ok = ExtractOnce(tool, dir + "/archive.zip", dir + "/out");
+                double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                if (!ok) {
+                    fprintf(stderr, "%s failed on %s\n", tool, payload.c_str());
+                    ++failures;
+                }
+                times[tool].push_back(ms);
+            }
+            printf("  %.0f/%.0f", times["kit"].back(), times["bsdtar"].back());
+            fflush(stdout);
+        }
+        Run("rm -rf '" + dir + "/out'");
+        double kit = Median(times["kit"]), bsdtar = Median(times["bsdtar"]);
+        printf("\n%-6s median kit %.1f ms, bsdtar %.1f ms: kit/bsdtar %.2f\n", payload.c_str(), kit, bsdtar,
+               bsdtar > 0 ? kit / bsdtar : 0);
+    }
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && strcmp(argv[1], "--extract") == 0)
+        return ExtractOnce("kit", argv[2], argv[3]) ? 0 : 1;
     MakePayloads();
+    if (argc > 1 && strcmp(argv[1], "--alternate") == 0) {
+        int rounds = argc > 2 ? atoi(argv[2]) : 0;
+        std::vector<std::string> payloads(argv + (argc > 2 ? 3 : 2), argv + argc);
+        return Alternate(rounds > 0 ? rounds : 6, payloads);
+    }
     for (const char* payload : kPayloads)
         for (const char* tool : kTools)
             benchmark::RegisterBenchmark((std::string(payload) + "/" + tool).c_str(),

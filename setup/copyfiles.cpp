@@ -201,6 +201,7 @@ int CopyPercent(unsigned long long done, unsigned long long total)
 bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles)
 {
     STRINGARRAY& config = *job.Config;
+    LogLine("CopyProductFiles into %s\n", Text(job.DestDir));
     host.SetStatus(host.Text(COPY_STRING_COPYING));
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_COPYSTART, 0, host.FrameWindow(), host.ProgressWindow(), 0,

@@ -70,6 +70,16 @@ UNZIPPER::UNZIPPER(const char* archivePath, const char* ask, const char* protect
                 archive->LastError().c_str());
     } else {
         LogLine("UNZIPPER::UNZIPPER %s: %d members, %llu bytes\n", Text(archiveName), Count(), Total());
+        // Whether a listed member replaces a file is known only at its turn.
+        if (protectList.Length() > 0 || askList.Length() > 0) {
+            STRING name, element;
+            for (size_t i = 0; i < archive->Count(); ++i) {
+                const std::string& n = archive->Member(i).Name;
+                name.Make(static_cast<int>(n.size()), n.data());
+                if (FindElement(protectList, name, element) || FindElement(askList, name, element))
+                    archive->DecideAtTurn(i);
+            }
+        }
     }
     // A missing or damaged archive happens in the field: the caller asks the
     // user what to do, so the check is only written down.

@@ -268,9 +268,10 @@ struct ZIPARCHIVE::HELPER {
 };
 
 // The member after the one this thread extracts, extracted meanwhile on a
-// helper thread into a temporary file beside its final name: on two processors
-// two members inflate at once. The caller's turn for it then checks the result
-// and renames the file, or drops it when the caller passed the member over.
+// helper thread into its file (OUTPUT: under its own name when new): on two
+// processors two members inflate at once. The caller's turn for it then checks
+// the result and puts the file in place, or deletes it when the caller passed
+// the member over.
 struct ZIPARCHIVE::AHEAD {
     explicit AHEAD(zipfs::INPUT& archive) : reader(archive) {}
     ~AHEAD() { helper.Wait(); }   // before what the job uses goes
@@ -429,6 +430,7 @@ ZIPERROR ZIPARCHIVE::Open(const char* path)
     reader.reset();
     members.clear();
     byName.clear();
+    atTurn.clear();
     totalSize = 0;
     if (path == nullptr || !input.Open(path))
         return Fail(ZIPERROR_OPEN, std::string("cannot open ") + (path ? path : "(null)"));
@@ -692,18 +694,22 @@ void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& fold
     }
     if (ahead->index != SIZE_MAX || ahead->helper.thread == nullptr)
         return;
+    // Whether such a member is written at all is decided at its turn, by what
+    // is on disk then: a file made ahead under its name would decide it.
+    if (target < atTurn.size() && atTurn[target])
+        return;
     const ZIPMEMBER* m = &members[target];
     std::string path = MemberPath(folder, m->Name);
-    // Folders are made here: the set of folders made belongs to this thread.
-    if (!MakeFolders(FolderOf(path)))
+    // Folders and the file are made here: the set of folders made and the
+    // watcher belong to this thread. When that fails, the member's own turn
+    // tries again and reports it.
+    if (!MakeFolders(FolderOf(path)) || !ahead->out.Create(path, StampOf(*m), changes))
         return;
     ahead->index = target;
     ahead->folder = folder;
     AHEAD* a = ahead.get();
     uint64_t end = dataEnd;
-    zipfs::STAMP stamp = StampOf(*m);   // here: the C library's local time is not for two threads
-    zipfs::CHANGES* watcher = changes;   // only its temporary folder is read on the helper
-    a->helper.Start([a, m, end, path, stamp, watcher] {
+    a->helper.Start([a, m, end] {
         uint64_t offset = 0;
         a->crc = 0;
         a->error = LocateData(a->reader, *m, end, offset, a->detail);
@@ -712,11 +718,6 @@ void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& fold
         if (!a->decoder.Reset()) {
             a->error = ZIPERROR_DATA;
             a->detail = "inflate cannot start";
-            return;
-        }
-        if (!a->out.Create(path, stamp, watcher)) {
-            a->error = ZIPERROR_WRITE;
-            a->detail = "cannot create " + path + ", error " + Number(a->out.Error());
             return;
         }
         a->error = InflateData(a->reader, a->decoder.z, *m, offset, a->chunk.data(), a->chunk.size(),

@@ -82,6 +82,16 @@ public:
     // appears under its name only when its size and CRC-32 checked out.
     ZIPERROR Extract(size_t index, const std::string& folder);
 
+    // Member index is written or not by what is on disk at its turn (the
+    // installer's protect and ask lists): it is never extracted ahead.
+    void DecideAtTurn(size_t index)
+    {
+        if (atTurn.size() < members.size())
+            atTurn.resize(members.size());
+        if (index < atTurn.size())
+            atTurn[index] = true;
+    }
+
     // Who hears of every folder and file Extract makes or replaces; null: nobody.
     void SetChanges(zipfs::CHANGES* watcher) { changes = watcher; }
 
@@ -107,6 +117,7 @@ private:
     zipfs::INPUT input;
     std::vector<ZIPMEMBER> members;
     std::vector<uint32_t> nextAhead;   // first member at or after i worth inflating ahead
+    std::vector<bool> atTurn;          // DecideAtTurn's members
     std::unordered_map<std::string_view, size_t> byName;
     std::unordered_set<std::string> madeFolders;
     uint64_t totalSize = 0;

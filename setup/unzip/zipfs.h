@@ -61,9 +61,13 @@ struct STAMP {
     bool system = false;
 };
 
-// A file written under a temporary name in its final folder and renamed over
-// the final name only when complete: a failed or corrupt write never leaves a
-// partial file under the real name, and an existing file is replaced whole.
+// A file written and put in place only when complete. A new name is written
+// directly: the file is created under it (never over anything) and deleted
+// again when the write fails or is discarded, so a failed or corrupt write
+// leaves nothing under the real name, and a new file costs no rename. The
+// watcher hears of it before the first byte, so a setup killed half-way undoes
+// it on its next start. An existing name is written under a temporary name
+// and renamed over it only when complete: the old file is replaced whole.
 class OUTPUT {
 public:
     OUTPUT() = default;
@@ -72,19 +76,21 @@ public:
     OUTPUT& operator=(const OUTPUT&) = delete;
 
     // stamp: the time and attributes the file gets (the permission bits at once).
-    // With changes, the file is written in its temporary folder and an existing
-    // file of the final name is moved aside through it instead of replaced.
+    // With changes, a file that replaces another is written in its temporary
+    // folder and the existing file is moved aside through it instead of replaced.
     bool Create(const std::string& finalPath, const STAMP& stamp, CHANGES* changes = nullptr);
     bool Write(const void* data, size_t n);
-    bool Commit();   // time and attributes, then the rename
+    bool Commit();   // time and attributes, then the rename of a replacing file
     void Discard();
     // The system's error code of the step that failed (errno or GetLastError).
     int Error() const { return error; }
 
 private:
+    bool CreateNew();
     intptr_t handle = -1;
-    std::string temp;
+    std::string temp;   // what Discard deletes: the temporary file, or the new file itself
     std::string target;
+    bool direct = false;   // written under the real name
     STAMP stamp;
     CHANGES* changes = nullptr;
     int error = 0;

@@ -791,7 +791,92 @@ TEST_F(UnzipTest, WorkAheadLeavesNoTrace)
     EXPECT_EQ((std::set<std::string>{"a.bin"}), Tree(stopped));
 }
 
+// Hears of the kit's changes as the installer's journal does; records what a
+// new file held when it was announced.
+class RECORDER : public zipfs::CHANGES {
+public:
+    explicit RECORDER(std::string folder) : temp(std::move(folder)) {}
+    const std::string& TempFolder() const override { return temp; }
+    void FolderMade(const std::string&) override {}
+    void FileMade(const std::string& path) override
+    {
+        std::error_code ec;
+        made.push_back(fs::path(path).filename().string() + "=" + std::to_string(fs::file_size(path, ec)));
+    }
+    ASIDE MoveAside(const std::string& path) override
+    {
+        aside.push_back(fs::path(path).filename().string());
+        return OURS;
+    }
+    std::string temp;
+    std::vector<std::string> made;
+    std::vector<std::string> aside;
+};
+
+// A new name is written directly, on the caller's thread or ahead on the
+// helper: the watcher hears of the file while it is still empty (a setup killed
+// half-way finds it in its journal), and no temporary file is made, so a
+// temporary folder that does not exist is never noticed. A name that exists
+// goes through the temporary folder and replaces the old file whole.
+TEST_F(UnzipTest, NewFilesAreAnnouncedEmptyAndWrittenUnderTheirName)
+{
+    std::vector<MEMBER> members;
+    for (const char* name : {"a.bin", "b.txt", "sub/c.bin", "d.bin", "e.txt"}) {
+        std::string data;
+        size_t size = fs::path(name).extension() == ".bin" ? 40000 : 300;   // .bin: worth extracting ahead
+        for (unsigned i = 0; data.size() < size; ++i)
+            data += std::to_string(i * 40503u) + name;
+        members.push_back({name, data});
+    }
+    std::string path = Archive(MakeZip(members));
+
+    RECORDER fresh((root / "no such folder").string());
+    UNZIPPER u(path.c_str(), "", "");
+    u.SetChanges(&fresh);
+    EXPECT_TRUE(ExtractAll(u, dest).empty()) << u.LastError();
+    // Members made ahead are announced before the one extracted meanwhile.
+    EXPECT_EQ((std::set<std::string>{"a.bin=0", "b.txt=0", "c.bin=0", "d.bin=0", "e.txt=0"}),
+              std::set<std::string>(fresh.made.begin(), fresh.made.end()));
+    EXPECT_EQ(5u, fresh.made.size());
+    EXPECT_TRUE(fresh.aside.empty());
+    for (const MEMBER& m : members)
+        EXPECT_TRUE(m.data == ReadAll(dest / m.name)) << m.name << " is not as shipped";
+    EXPECT_EQ((std::set<std::string>{"a.bin", "b.txt", "sub", "sub/c.bin", "d.bin", "e.txt"}), Tree(dest));
+
+    fs::create_directories(root / "journal");
+    WriteAll(dest / "d.bin", "old");
+    RECORDER again((root / "journal").string());
+    UNZIPPER v(path.c_str(), "", "");
+    v.SetChanges(&again);
+    EXPECT_TRUE(ExtractAll(v, dest).empty()) << v.LastError();
+    EXPECT_TRUE(again.made.empty());
+    EXPECT_EQ((std::vector<std::string>{"a.bin", "b.txt", "c.bin", "d.bin", "e.txt"}), again.aside);
+    EXPECT_TRUE(members[3].data == ReadAll(dest / "d.bin"));
+    EXPECT_TRUE(fs::is_empty(root / "journal"));
+}
+
 // ---------------------------------------------------------------- protect and ask lists
+
+// Whether a listed member is written depends on what is on disk at its turn,
+// so it is never written ahead on the helper thread: its own file made ahead
+// would count as the user's.
+TEST_F(UnzipTest, ListedMembersAreDecidedAtTheirTurn)
+{
+    std::vector<MEMBER> members;
+    for (const char* name : {"a.bin", "user.ini", "options.cfg", "d.bin"}) {
+        std::string data;
+        for (unsigned i = 0; data.size() < 40000; ++i)
+            data += std::to_string(i * 40503u) + name;
+        members.push_back({name, data});
+    }
+    std::string path = Archive(MakeZip(members));
+    FIXEDANSWER no(false);
+    UNZIPPER u(path.c_str(), "options.cfg;your options", "user.ini", &no);
+    EXPECT_TRUE(ExtractAll(u, dest).empty()) << u.LastError();
+    EXPECT_TRUE(no.asked.empty());
+    for (const MEMBER& m : members)
+        EXPECT_TRUE(m.data == ReadAll(dest / m.name)) << m.name << " is not as shipped";
+}
 
 TEST_F(UnzipTest, ProtectedFilesAreKeptOnlyWhenTheyExist)
 {

@@ -67,16 +67,38 @@ long long INPUT::ReadAt(uint64_t offset, void* buffer, size_t n)
 
 OUTPUT::~OUTPUT() { Discard(); }
 
+// Permission bits as the archive has them (less the umask, as for any new
+// file), never set-id bits from outside. The descriptor writes even when the
+// mode is read-only.
+static mode_t ModeOf(const STAMP& stamp)
+{
+    return stamp.unixMode ? (stamp.unixMode & 0777) : stamp.readOnly ? 0444 : 0666;
+}
+
+// The file under its real name when nothing has that name; O_NOFOLLOW: a link
+// there counts as a name taken, and nothing is written through it.
+bool OUTPUT::CreateNew()
+{
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ModeOf(stamp));
+    if (fd < 0)
+        return false;
+    handle = fd;
+    temp = target;
+    direct = true;
+    if (changes)
+        changes->FileMade(target);
+    return true;
+}
+
 bool OUTPUT::Create(const std::string& finalPath, const STAMP& fileStamp, CHANGES* watcher)
 {
     Discard();
     target = finalPath;
     stamp = fileStamp;
     changes = watcher;
-    // Permission bits as the archive has them (less the umask, as for any new
-    // file), never set-id bits from outside. The descriptor writes even when
-    // the mode is read-only.
-    mode_t mode = stamp.unixMode ? (stamp.unixMode & 0777) : stamp.readOnly ? 0444 : 0666;
+    if (CreateNew())
+        return true;
+    mode_t mode = ModeOf(stamp);
     std::string folder = changes && !changes->TempFolder().empty() ? changes->TempFolder() : FolderOf(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[40];
@@ -141,13 +163,15 @@ bool OUTPUT::Commit()
         futimens(fd, times);   // a file without its time is still a good file
     }
     handle = -1;
-    if (close(fd) != 0 || !PutInPlace(temp, target, changes)) {
+    if (close(fd) != 0 || (!direct && !PutInPlace(temp, target, changes))) {
         error = errno;
         unlink(temp.c_str());
         temp.clear();
+        direct = false;
         return false;
     }
     temp.clear();
+    direct = false;
     return true;
 }
 
@@ -161,6 +185,7 @@ void OUTPUT::Discard()
         unlink(temp.c_str());
         temp.clear();
     }
+    direct = false;
 }
 
 bool MakeDirectory(const std::string& path, CHANGES* changes)

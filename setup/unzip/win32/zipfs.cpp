@@ -79,12 +79,29 @@ long long INPUT::ReadAt(uint64_t offset, void* buffer, size_t n)
 
 OUTPUT::~OUTPUT() { Discard(); }
 
+// The file under its real name when nothing has that name. CREATE_NEW never
+// opens what is there: an existing file, folder or link counts as a name taken.
+bool OUTPUT::CreateNew()
+{
+    HANDLE h = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    handle = reinterpret_cast<intptr_t>(h);
+    temp = target;
+    direct = true;
+    if (changes)
+        changes->FileMade(target);
+    return true;
+}
+
 bool OUTPUT::Create(const std::string& finalPath, const STAMP& fileStamp, CHANGES* watcher)
 {
     Discard();
     target = finalPath;
     stamp = fileStamp;
     changes = watcher;
+    if (CreateNew())
+        return true;
     std::string folder = changes && !changes->TempFolder().empty() ? changes->TempFolder() : FolderOf(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[40];
@@ -165,7 +182,8 @@ bool OUTPUT::Commit()
         SetFileTime(h, nullptr, &ft, &ft);   // a file without its time is still a good file
     }
     handle = -1;
-    bool ok = CloseHandle(h) && PutInPlace(temp, target, changes);
+    bool ok = CloseHandle(h) && (direct || PutInPlace(temp, target, changes));
+    direct = false;
     if (!ok) {
         error = static_cast<int>(GetLastError());
         DeleteFileA(temp.c_str());
@@ -191,6 +209,7 @@ void OUTPUT::Discard()
         DeleteFileA(temp.c_str());
         temp.clear();
     }
+    direct = false;
 }
 
 bool NameToSystem(const std::string& bytes, bool utf8, std::string& system)
