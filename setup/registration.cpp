@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "osysfile.h"
 
 namespace {
@@ -25,22 +27,17 @@ REGVALUE Number(const char* name, unsigned long number)
     return REGVALUE{STRING(name), STRING(""), true, number};
 }
 
-// Size of one file, 0 when it is not there. 64-bit sizes on every build.
-unsigned long long FileSize(const STRING& path)
+} // namespace
+
+#ifndef _WIN32
+unsigned long long InstalledFileSize(const char* path)
 {
-#ifdef _WIN32
-    struct _stati64 status;
-    if (_stati64(path, &status) != 0 || (status.st_mode & _S_IFDIR))
-        return 0;
-#else
     struct stat status;
     if (stat(path, &status) != 0 || S_ISDIR(status.st_mode))
         return 0;
-#endif
     return static_cast<unsigned long long>(status.st_size);
 }
-
-} // namespace
+#endif
 
 bool HasUninstallKey(STRINGARRAY& config)
 {
@@ -96,17 +93,22 @@ std::vector<REGVALUE> ShortcutValues(const char* programGroupDir, const STRING& 
 unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles)
 {
     unsigned long long bytes = 0;
-    for (int i = 0;; ++i) {
-        STRING name = installedFiles.Token(i, "|");
-        if (!name.NotNull())
-            break;
-        if (name.Length() == 0)
-            continue;
-        STRING path = OSYS::JoinPath(destDir, name);
+    // One pass over the list: it names thousands of files in a large product.
+    const char* p = installedFiles.NotNull() ? static_cast<const char*>(installedFiles) : "";
+    STRING name;
+    while (*p) {
+        const char* end = std::strchr(p, '|');
+        if (end == nullptr)
+            end = p + std::strlen(p);
+        if (end > p) {
+            name.Make(static_cast<int>(end - p), p);
+            STRING path = OSYS::JoinPath(destDir, name);
 #ifndef _WIN32
-        path.Replace("\\", "/");
+            path.Replace("\\", "/");
 #endif
-        bytes += FileSize(path);
+            bytes += InstalledFileSize(path);
+        }
+        p = *end ? end + 1 : end;
     }
     unsigned long long kib = (bytes + 1023) / 1024;
     return kib > 0xFFFFFFFFull ? 0xFFFFFFFFul : static_cast<unsigned long>(kib);

@@ -54,6 +54,10 @@ std::vector<REGVALUE> ShortcutValues(const char* programGroupDir, const STRING& 
 // The size of the files of the installed-files list ("|a|dir/b") below
 // destDir, in KiB rounded up. Files that are not there count 0.
 unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles);
+// The size of one file, 0 when it is not there or is a folder. On Windows from
+// the file's attribute data, without opening it or searching its folder
+// (win32/registration.cpp): asked once for every installed file.
+unsigned long long InstalledFileSize(const char* path);
 
 // Writes the uninstall entry (the values above) of the product that config
 // describes, installed in destDir. The copy step calls it on its worker with

@@ -46,6 +46,14 @@ bool WriteEntryValues(STRINGARRAY& config, const char* caller, const std::vector
 
 } // namespace
 
+unsigned long long InstalledFileSize(const char* path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles)
 {
     if (!HasUninstallKey(config))
