@@ -197,13 +197,8 @@ bool OSYS::CopyTree(const char* fromDir, const char* toDir, const char* pattern,
     return ok;
 }
 
-bool OSYS::IsProtectedFolder(const char* directory)
+OSYS::PROTECTEDFOLDERS::PROTECTEDFOLDERS()
 {
-    if (!directory || !*directory)
-        return true;   // an empty path would mean the current directory
-    STRING full = osysfileport::FullPath(directory);
-    if (!full.NotNull() || full.Length() == 0 || osysfileport::IsRoot(full))
-        return true;
     DYNARRAY folders;
     osysfileport::ProtectedFolders(folders);
     for (int i = 0; i < folders.Count(); ++i) {
@@ -211,11 +206,25 @@ bool OSYS::IsProtectedFolder(const char* directory)
         if (folder.Length() == 0)
             continue;
         STRING protectedFull = osysfileport::FullPath(folder);
-        if (protectedFull.NotNull() && IsSameOrBelow(protectedFull, full))
-            return true;
+        if (protectedFull.NotNull())
+            resolved.push_back(protectedFull);
     }
+}
+
+bool OSYS::PROTECTEDFOLDERS::Contains(const char* directory) const
+{
+    if (!directory || !*directory)
+        return true;   // an empty path would mean the current directory
+    STRING full = osysfileport::FullPath(directory);
+    if (!full.NotNull() || full.Length() == 0 || osysfileport::IsRoot(full))
+        return true;
+    for (const STRING& protectedFull : resolved)
+        if (IsSameOrBelow(protectedFull, full))
+            return true;
     return false;
 }
+
+bool OSYS::IsProtectedFolder(const char* directory) { return PROTECTEDFOLDERS().Contains(directory); }
 
 // Decides for each entry of a deletion whether it lies below the root, with
 // "..", short names and links resolved: a file or folder itself, a link by

@@ -8,6 +8,8 @@
 
 #include "strings.h"
 
+#include <vector>
+
 class DYNARRAY;
 
 // A path value: the path text, built from a text or from a directory and a name.
@@ -98,5 +100,18 @@ bool CopyTree(const char* from, const char* to, const char* pattern, bool recurs
 int DeleteTree(const char* directory, const char* pattern, bool recurse);
 // True for the folders DeleteTree refuses.
 bool IsProtectedFolder(const char* directory);
+
+// The same question for many folders: the guarded folders are looked up and
+// resolved once (on Windows each is several system calls), not per question.
+class PROTECTEDFOLDERS {
+public:
+    PROTECTEDFOLDERS();
+    PROTECTEDFOLDERS(const PROTECTEDFOLDERS&) = delete;
+    PROTECTEDFOLDERS& operator=(const PROTECTEDFOLDERS&) = delete;
+    bool Contains(const char* directory) const;   // as IsProtectedFolder
+
+private:
+    std::vector<STRING> resolved;
+};
 
 } // namespace OSYS

@@ -143,13 +143,14 @@ void PlanLinks(const REMOVELISTS& lists, bool startmenuExists, const STRING& des
 // not even an empty one (an empty Program Files, say) is removed.
 void DropGuardedFolders(std::vector<REMOVESTEP>& plan)
 {
+    const OSYS::PROTECTEDFOLDERS guarded;   // looked up once for every folder of the plan
     plan.erase(std::remove_if(plan.begin(), plan.end(),
-                              [](const REMOVESTEP& step) {
-                                  bool guarded = (step.Kind == REMOVE_FOLDER || step.Kind == REMOVE_TREE) &&
-                                                 OSYS::IsProtectedFolder(step.Target);
-                                  if (guarded)
+                              [&guarded](const REMOVESTEP& step) {
+                                  bool isGuarded = (step.Kind == REMOVE_FOLDER || step.Kind == REMOVE_TREE) &&
+                                                   guarded.Contains(step.Target);
+                                  if (isGuarded)
                                       LogLine("RemoveProduct %s is a guarded folder: kept\n", Text(step.Target));
-                                  return guarded;
+                                  return isGuarded;
                               }),
                plan.end());
 }
