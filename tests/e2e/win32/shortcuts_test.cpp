@@ -306,6 +306,7 @@ TEST_F(ShortcutTest, WholeInstallationRegistersTheProductAndMakesEveryShortcut)
         {"UninstallProtect", Sz("tool.ini")},
         {"UninstallEmail", Sz("support@example.test;Tool support")},
         {"InstallLocation", Sz(dest)},
+        {"QuietUninstallString", Sz("\"" + dest + "\\Setup.exe\" -remove \"" + iniKey + "\" /SILENT")},
         {"EstimatedSize", Dword(kib)},
         {"NoModify", Dword(1)},
         {"NoRepair", Dword(1)},

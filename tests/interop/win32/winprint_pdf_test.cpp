@@ -136,7 +136,7 @@ double CellWidth(const PRINTEDWORD& word) { return (word.right - word.x) / (doub
 TEST_F(RealPrintTest, TabsFormFeedAndAutomaticPageBreaks)
 {
     std::string job = JobName("Pages");
-    Start(job, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(job, 0));
     std::string text = "Header\ta\tb\n123456789\tc\n";
     const int numbered = 80;
     for (int i = 1; i <= numbered; ++i)
@@ -187,7 +187,7 @@ TEST_F(RealPrintTest, TabsFormFeedAndAutomaticPageBreaks)
 TEST_F(RealPrintTest, LineFeedOnlyMovesDownInModeOne)
 {
     std::string job = JobName("Feed");
-    Start(job, 1);
+    ASSERT_NO_FATAL_FAILURE(Start(job, 1));
     printer.Print("ab\ncd\r\nef");
     printer.EndDoc();
 
