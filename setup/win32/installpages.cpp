@@ -2,6 +2,7 @@
 #include "installpages.h"
 
 #include "app.h"
+#include "appstate.h"
 #include "install.h"
 #include "installres.h"
 #include "osys.h"
@@ -53,12 +54,17 @@ STRING PrintLicence(int /*unused*/, HWND dialog, STRING text)
     WINPRINT printer;
     if (!printer.PrintDialog(dialog, nullptr, nullptr, -1, nullptr, false))
         return text;
-    printer.SetFont("Courier New", 12, false, false);
+    // A licence in the user interface's language needs its character set
+    // (Central European for Hungarian) or its accented letters print wrong.
+    printer.SetFont("Courier New", 12, false, false, PrintCharSet(AppLanguage()));
     printer.SetMargins(25, 25, 15, 20);
-    printer.StartDoc("ORDER", 0);
-    printer.NewPage();
-    printer.Print(text);
-    printer.EndDoc();
+    bool printed = printer.StartDoc("ORDER", 0);
+    if (printed) {
+        printer.NewPage();
+        printer.Print(text);
+        printed = printer.EndDoc();
+    }
+    LogLine("PrintLicence %s\n", printed ? "printed" : "the printer refused the job");
     return text;
 }
 

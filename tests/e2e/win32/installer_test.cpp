@@ -59,7 +59,7 @@ protected:
         folder.WriteConfig(keys);
         StartBare(words);
         if (waitForFrame) {
-            frame = ui::WaitForWindow(folder.Window(Title), 15000);
+            frame = ui::WaitForWindow(folder.Window(frameTitle), 15000);
             ASSERT_TRUE(frame) << ui::LastError();
         }
     }
@@ -145,7 +145,7 @@ protected:
     void CancelWizard()
     {
         Press(CANCEL);
-        HWND box = ui::WaitForMessageBox(folder.Window(Title));
+        HWND box = ui::WaitForMessageBox(folder.Window(frameTitle));
         ASSERT_TRUE(box) << ui::LastError();
         ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
         EXPECT_EQ(folder.WaitForExit(), 0);
@@ -162,6 +162,7 @@ protected:
     std::string dest;
     KeyValues base;
     HWND frame = nullptr;
+    std::string frameTitle = Title;   // the wizard's title, a glob
     bool started = false;
 };
 
@@ -349,30 +350,48 @@ private:
     bool madeFolder = false, planted = false;
 };
 
+// The licence file (in the user interface's code page) printed from the
+// licence page; what the PDF shows comes back as UTF-8.
+struct LICENCEPRINT {
+    const char* language;   // /LANG word
+    const char* title;      // the wizard's title in that language
+    std::string line;       // a line of the licence file
+    std::string shown;      // the same line as the printout must show it
+};
+
 TEST_F(InstallerTest, LicencePrintsOnTheDefaultPrinter)
 {
-    std::string token = "Token" + iniKey;
-    folder.WriteFile("LICENSE.TXT", "Licence of $PROGRAM\n" + token + "\n");
-    Start();
-    ASSERT_TRUE(Page(WELCOME));
-    Press(NEXT);
-    ASSERT_TRUE(Page(LICENCE));
-    STALEPDF stale;
-    PRINTCHECK check;
-    ASSERT_TRUE(check.Start("ORDER", token)) << "cannot start tests/fixtures/print/pdfcheck";
-    Press(101);
-    HWND dialog = ui::WaitForWindow(folder.Window("Print"), 15000);
-    ASSERT_TRUE(dialog) << ui::LastError() << " (is the printer there? scripts/services start)";
-    ASSERT_TRUE(ui::Click(GetDlgItem(dialog, IDOK))) << ui::LastError();
-    PRINTCHECK::RESULT result = check.Finish();
-    std::string printed = result.text + result.info;
-    EXPECT_NE(printed.find("Licence of Tool 2.1"), std::string::npos) << printed;
-    EXPECT_NE(printed.find(token), std::string::npos) << printed;
-    EXPECT_TRUE(stale.Unchanged()) << "the check took or changed a PDF of another print";
-    // The page stays, still waiting for the tick.
-    EXPECT_TRUE(IsWindow(Item(241)));
-    EXPECT_FALSE(Enabled(NEXT));
-    CancelWizard();
+    const LICENCEPRINT cases[] = {
+        {"ENGL", Title, "Licence of $PROGRAM", "Licence of Tool 2.1"},
+        // Double-acute letters exist only in the Central European character set.
+        {"HUNGARIAN", "Tool telep*", "Licenc: Gy\xF5z\xF5 \xDBrhaj\xF3s", "Licenc: Gy\xC5\x91z\xC5\x91 \xC5\xB0rhaj\xC3\xB3s"},
+    };
+    for (const LICENCEPRINT& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::string token = "Token" + iniKey + c.language;
+        folder.WriteFile("LICENSE.TXT", c.line + "\n" + token + "\n");
+        frameTitle = c.title;
+        Start({}, std::string("/LANG:") + c.language);
+        ASSERT_TRUE(Page(WELCOME));
+        Press(NEXT);
+        ASSERT_TRUE(Page(LICENCE));
+        STALEPDF stale;
+        PRINTCHECK check;
+        ASSERT_TRUE(check.Start("ORDER", token)) << "cannot start tests/fixtures/print/pdfcheck";
+        Press(101);
+        HWND dialog = ui::WaitForWindow(folder.Window("Print"), 15000);
+        ASSERT_TRUE(dialog) << ui::LastError() << " (is the printer there? scripts/services start)";
+        ASSERT_TRUE(ui::Click(GetDlgItem(dialog, IDOK))) << ui::LastError();
+        PRINTCHECK::RESULT result = check.Finish();
+        std::string printed = result.text + result.info;
+        EXPECT_NE(printed.find(c.shown), std::string::npos) << printed;
+        EXPECT_NE(printed.find(token), std::string::npos) << printed;
+        EXPECT_TRUE(stale.Unchanged()) << "the check took or changed a PDF of another print";
+        // The page stays, still waiting for the tick.
+        EXPECT_TRUE(IsWindow(Item(241)));
+        EXPECT_FALSE(Enabled(NEXT));
+        CancelWizard();
+    }
 }
 
 TEST_F(InstallerTest, BuiltInLicenceWithoutAFile)
