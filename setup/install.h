@@ -10,6 +10,8 @@
 #include "stringarray.h"
 #include "strings.h"
 
+#include <string>
+
 // setup.cfg. Looking up a missing key creates it with a null value, which
 // readers take as empty unless a default is given.
 extern STRINGARRAY SetupConfig;
@@ -38,17 +40,24 @@ int TextNumber(const char* text);
 // with a "." is removed. Keys without a "." are left alone.
 void ApplyLanguageKeys(STRINGARRAY& array, const char* suffix);
 
-// The elements of a "|" list in order, empty ones skipped; the walk ends at
-// the first missing element. visit returns false to stop early.
+// The elements of a "|" list in order, empty ones skipped. visit returns
+// false to stop early. One pass over a copy of the list: Token(i) would scan
+// from the start for every element (seconds for a 10,000-file product), and
+// visit may change the string the list came from.
 template <typename VISIT>
 void ForEachListElement(const STRING& list, VISIT visit)
 {
-    for (int i = 0;; ++i) {
-        STRING element = list.Token(i, "|");
-        if (!element.NotNull())
+    if (!list.NotNull())
+        return;
+    std::string text(static_cast<const char*>(list));
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('|', start);
+        if (end == std::string::npos)
+            end = text.size();
+        text[end] = '\0';   // the terminator itself at the end
+        if (end > start && !visit(STRING(text.c_str() + start)))
             return;
-        if (element.Length() > 0 && !visit(element))
-            return;
+        start = end + 1;
     }
 }
 

@@ -2,7 +2,11 @@
 #include "removefiles.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <unordered_set>
 
+#include "install.h"
 #include "main.h"
 #include "osysfile.h"
 #include "torvo.h"
@@ -15,17 +19,14 @@ const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The fields of a "|" list up to the first missing one, empty ones skipped.
+// The non-empty fields of a "|" list.
 std::vector<STRING> Fields(const STRING& list)
 {
     std::vector<STRING> fields;
-    for (int i = 0; list.NotNull(); ++i) {
-        STRING field = list.Token(i, "|");
-        if (!field.NotNull())
-            break;
-        if (field.Length() > 0)
-            fields.push_back(field);
-    }
+    ForEachListElement(list, [&fields](const STRING& field) {
+        fields.push_back(field);
+        return true;
+    });
     return fields;
 }
 
@@ -88,11 +89,13 @@ void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vec
 {
     std::vector<STRING> protect = Fields(lists.Protect);
     std::vector<STRING> folders;
-    auto addFolder = [&folders](const STRING& folder) {
-        for (const STRING& known : folders)
-            if (known == folder)
-                return;
-        folders.push_back(folder);
+    std::unordered_set<std::string> known;   // lower case: folder names compare ignoring case
+    auto addFolder = [&folders, &known](const STRING& folder) {
+        std::string key(Text(folder));
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (known.insert(key).second)
+            folders.push_back(folder);
     };
     for (const STRING& field : Fields(lists.Files)) {
         if (!IsSafeListField(field)) {

@@ -74,6 +74,58 @@ TEST(SetupConfigValues, StoredDefaultsAndNumbers)
     EXPECT_EQ(ConfigNumber(config, "Missing"), 0);
 }
 
+TEST(ForEachListElement, VisitsTheNonEmptyElementsInOrder)
+{
+    struct CASE {
+        const char* list;
+        std::vector<std::string> elements;
+    } cases[] = {
+        {"", {}},
+        {"|||", {}},
+        {"a", {"a"}},
+        {"a|b|c", {"a", "b", "c"}},
+        {"|a||b|", {"a", "b"}},
+        {"dir\\file.txt|dir\\|x y", {"dir\\file.txt", "dir\\", "x y"}},
+    };
+    for (const CASE& c : cases) {
+        std::vector<std::string> seen;
+        ForEachListElement(STRING(c.list), [&seen](const STRING& e) {
+            seen.emplace_back(static_cast<const char*>(e));
+            return true;
+        });
+        EXPECT_EQ(seen, c.elements) << "list \"" << c.list << "\"";
+    }
+
+    int visits = 0;
+    ForEachListElement(STRING(), [&visits](const STRING&) { return ++visits, true; });
+    EXPECT_EQ(visits, 0) << "a null list has no elements";
+
+    std::vector<std::string> firstTwo;
+    ForEachListElement(STRING("a|b|c|d"), [&firstTwo](const STRING& e) {
+        firstTwo.emplace_back(static_cast<const char*>(e));
+        return firstTwo.size() < 2;
+    });
+    EXPECT_EQ(firstTwo, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ForEachListElement, LongListsAndAVisitThatChangesTheSource)
+{
+    // An installed-files list of a large product: every element, once.
+    STRING list("");
+    for (int i = 0; i < 20000; ++i)
+        list.Append(i ? "|f" : "f").Append(STRING(std::to_string(i).c_str()));
+    int count = 0;
+    bool inOrder = true;
+    ForEachListElement(list, [&](const STRING& e) {
+        inOrder = inOrder && std::string(static_cast<const char*>(e)) == "f" + std::to_string(count);
+        ++count;
+        list.Append("|grown");   // the walk goes over the list as it was
+        return true;
+    });
+    EXPECT_EQ(count, 20000);
+    EXPECT_TRUE(inOrder);
+}
+
 TEST(InstallPathDestination, StarPathProgramFilesAndJoins)
 {
     struct Case {
