@@ -543,9 +543,11 @@ ZIPERROR ZIPARCHIVE::CheckOverlap()
         uint64_t next = byOffset[i + 1]->HeaderOffset;
         if (m.HeaderOffset > next || m.Packed > next - m.HeaderOffset ||
             kLocalLength > next - m.HeaderOffset - m.Packed) {
+            // The text first: m is one of the members about to go.
+            std::string detail =
+                Quoted(m) + " at offset " + Number(m.HeaderOffset) + " shares its bytes with the member after it";
             members.clear();
-            return Fail(ZIPERROR_OVERLAP, Quoted(m) + " at offset " + Number(m.HeaderOffset) +
-                                              " shares its bytes with the member after it");
+            return Fail(ZIPERROR_OVERLAP, detail);
         }
     }
     return ZIPERROR_NONE;

@@ -117,21 +117,23 @@ void StepEvent(int event, int step, int result)
 // moment while the system lets go of it.
 bool DeleteSoon(const STRING& path)
 {
-    for (int tries = 0; tries < 50; ++tries) {
+    // The system lets go of an ended process's files a moment after the end:
+    // short waits, five seconds in all.
+    for (int tries = 0; tries < 500; ++tries) {
         if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
             return true;
-        Sleep(100);
+        Sleep(10);
     }
     return false;
 }
 
 // The folders from path's own up to installDir, each only when empty.
-void RemoveEmptiedFolders(const STRING& path, const STRING& installDir)
+void RemoveEmptiedFolders(const STRING& path, const STRING& installDir, const OSYS::PROTECTEDFOLDERS& guarded)
 {
     STRING dir = OSYS::GetPathDirectory(path);
     while (dir.Length() >= installDir.Length() && dir.Length() > 0 &&
            lstrcmpiA(dir.Left(installDir.Length()), installDir) == 0) {
-        if (OSYS::IsProtectedFolder(dir) || !RemoveDirectoryA(dir))
+        if (guarded.Contains(dir) || !RemoveDirectoryA(dir))
             return;
         LogLine("SilentRemove %s removed\n", Text(dir));
         if (dir.Length() == installDir.Length())
@@ -274,10 +276,11 @@ bool FIRSTRUN::DeleteDeferred(const STRING& installDir)
     if (process && WaitForSingleObject(static_cast<HANDLE>(process), 60000) != WAIT_OBJECT_0)
         LogLine("SilentRemove the first run has not ended\n");
     bool all = true;
+    const OSYS::PROTECTEDFOLDERS guarded;   // looked up once for all the folders
     for (const STRING& path : deferred) {
         if (DeleteSoon(path)) {
             LogLine("SilentRemove %s deleted after the first run ended\n", Text(path));
-            RemoveEmptiedFolders(path, installDir);
+            RemoveEmptiedFolders(path, installDir, guarded);
             continue;
         }
         all = false;

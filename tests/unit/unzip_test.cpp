@@ -570,8 +570,10 @@ TEST_F(UnzipTest, OverlappingMembersAreRefused)
     Put32(shared, static_cast<uint32_t>(cd));
     Put16(shared, 0);
 
-    // A member whose data runs into the next member's header.
-    std::string two = MakeZip({{"first.txt", std::string(100, 'x'), 0}, {"second.txt", "y", 0}});
+    // A member whose data runs into the next member's header. Its name is too
+    // long for a string's inline buffer: the error text must be made before
+    // the members are dropped.
+    std::string two = MakeZip({{"first-member-with-a-long-name.txt", std::string(100, 'x'), 0}, {"second.txt", "y", 0}});
     size_t firstEntry = two.find("PK\x01\x02");
     two[firstEntry + 20] = static_cast<char>(140);   // compressed size 100 -> 140
     two[firstEntry + 24] = static_cast<char>(140);   // and the size, as stored members have both
@@ -579,6 +581,9 @@ TEST_F(UnzipTest, OverlappingMembersAreRefused)
     for (const std::string* bytes : {&shared, &two}) {
         ZIPARCHIVE kit;
         EXPECT_EQ(ZIPERROR_OVERLAP, kit.Open(Archive(*bytes).c_str())) << kit.LastError();
+        EXPECT_NE(std::string::npos, kit.LastError().find(bytes == &two ? "\"first-member-with-a-long-name.txt\" at offset 0"
+                                                                           : "shares its bytes"))
+            << kit.LastError();
         EXPECT_EQ(0u, kit.Count());
         UNZIPPER u(Archive(*bytes).c_str(), "", "");
         EXPECT_FALSE(u.IsListed());
