@@ -29,13 +29,16 @@ void CheckSameItems(STRINGARRAY& a, STRINGARRAY& b)
 }
 
 // "#Key" is written as it stands, unescaped: a backslash in it comes back
-// changed, and a line feed in it starts lines of its own.
+// changed, a line feed in it starts lines of its own, and a key of the form
+// "={{...}}" reads back as a base64 value.
 bool KeyIsPlain(const STRING& key)
 {
     for (int i = 0; i < key.Length(); i++)
         if (key[i] == '\\' || key[i] == '\n')
             return false;
-    return true;
+    const std::string text(static_cast<const char*>(key), static_cast<size_t>(key.Length()));
+    bool readsAsBinary = text.size() >= 5 && text.compare(0, 3, "={{") == 0 && text.compare(text.size() - 2, 2, "}}") == 0;
+    return !readsAsBinary;
 }
 
 bool Holds(const STRING& text, char c)
