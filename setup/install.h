@@ -7,10 +7,10 @@
 // except while the copy worker runs, when the pages wait for it.
 #pragma once
 
+#include <string>
+
 #include "stringarray.h"
 #include "strings.h"
-
-#include <string>
 
 // setup.cfg. Looking up a missing key creates it with a null value, which
 // readers take as empty unless a default is given.
