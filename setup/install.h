@@ -7,6 +7,7 @@
 // except while the copy worker runs, when the pages wait for it.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "stringarray.h"
@@ -49,13 +50,10 @@ void ForEachListElement(const STRING& list, VISIT visit)
 {
     if (!list.NotNull())
         return;
-    std::string text(static_cast<const char*>(list));
+    const std::string text(static_cast<const char*>(list));
     for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find('|', start);
-        if (end == std::string::npos)
-            end = text.size();
-        text[end] = '\0';   // the terminator itself at the end
-        if (end > start && !visit(STRING(text.c_str() + start)))
+        size_t end = std::min(text.find('|', start), text.size());
+        if (end > start && !visit(STRING(text.substr(start, end - start).c_str())))
             return;
         start = end + 1;
     }
