@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "dynarray.h"
@@ -201,9 +204,19 @@ OSYS::PROTECTEDFOLDERS::PROTECTEDFOLDERS()
 {
     DYNARRAY folders;
     osysfileport::ProtectedFolders(folders);
+    // The lists name most folders more than once (the Windows folder as a
+    // shell folder, an environment value and itself): each is resolved once.
+    std::unordered_set<std::string> seen;
     for (int i = 0; i < folders.Count(); ++i) {
         const STRING& folder = folders.Item(i);
         if (folder.Length() == 0)
+            continue;
+        std::string key(folder, static_cast<size_t>(folder.Length()));
+        while (key.size() > 1 && (key.back() == '\\' || key.back() == '/'))
+            key.pop_back();
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!seen.insert(key).second)
             continue;
         STRING protectedFull = osysfileport::FullPath(folder);
         if (protectedFull.NotNull())
@@ -225,6 +238,36 @@ bool OSYS::PROTECTEDFOLDERS::Contains(const char* directory) const
 }
 
 bool OSYS::IsProtectedFolder(const char* directory) { return PROTECTEDFOLDERS().Contains(directory); }
+
+OSYS::FILESET::FILESET(std::vector<STRING> paths) : files(std::move(paths)) {}
+
+OSYS::FILESET::IDENTITY OSYS::FILESET::IdentityOf(const char* path)
+{
+    IDENTITY id;
+    id.Known = osysfileport::FileIdentity(path, &id.Volume, &id.Index);
+    return id;
+}
+
+bool OSYS::FILESET::Holds(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    for (const STRING& file : files)
+        if (std::strcmp(path, file) == 0)
+            return true;
+    IDENTITY wanted = IdentityOf(path);
+    if (!wanted.Known)
+        return false;
+    if (identities.size() != files.size()) {
+        identities.clear();
+        for (const STRING& file : files)
+            identities.push_back(IdentityOf(file));
+    }
+    for (const IDENTITY& id : identities)
+        if (id.Known && id.Volume == wanted.Volume && id.Index == wanted.Index)
+            return true;
+    return false;
+}
 
 // Decides for each entry of a deletion whether it lies below the root, with
 // "..", short names and links resolved: a file or folder itself, a link by

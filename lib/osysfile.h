@@ -114,4 +114,27 @@ private:
     std::vector<STRING> resolved;
 };
 
+// Files named by path, asked about by any name of theirs: the same text, or
+// another name of one of them (a short 8.3 name, a link, other case on
+// Windows), compared by what the file is. Each file of the set is opened once,
+// at the first question that needs it.
+class FILESET {
+public:
+    FILESET() = default;
+    explicit FILESET(std::vector<STRING> paths);
+    int Count() const { return static_cast<int>(files.size()); }
+    bool Holds(const char* path);
+
+private:
+    struct IDENTITY {
+        unsigned long long Volume = 0;
+        unsigned long long Index = 0;
+        bool Known = false;
+    };
+    static IDENTITY IdentityOf(const char* path);
+
+    std::vector<STRING> files;
+    std::vector<IDENTITY> identities;   // empty until needed
+};
+
 } // namespace OSYS

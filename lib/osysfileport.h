@@ -24,6 +24,9 @@ bool CopyOneFile(const char* from, const char* to, bool failIfExists);
 // resolved, platform separators and no trailing separator (except for a
 // root); null when it cannot be made.
 STRING FullPath(const char* path);
+// What an existing file is rather than what it is called: its volume and its
+// number there. False when it cannot be opened.
+bool FileIdentity(const char* path, unsigned long long* volume, unsigned long long* index);
 // True for a drive root, a share root or the file-system root, in FullPath form.
 bool IsRoot(const char* fullPath);
 // Appends the folders that must never be deleted (not yet in FullPath form).

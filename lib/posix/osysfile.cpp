@@ -246,6 +246,16 @@ STRING osysfileport::FullPath(const char* path)
     return STRING(text.c_str());
 }
 
+bool osysfileport::FileIdentity(const char* path, unsigned long long* volume, unsigned long long* index)
+{
+    struct stat info;
+    if (!path || stat(Native(path).c_str(), &info) != 0)
+        return false;
+    *volume = static_cast<unsigned long long>(info.st_dev);
+    *index = static_cast<unsigned long long>(info.st_ino);
+    return true;
+}
+
 bool osysfileport::IsRoot(const char* fullPath)
 {
     return fullPath && std::strcmp(fullPath, "/") == 0;

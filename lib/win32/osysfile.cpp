@@ -227,20 +227,41 @@ STRING osysfileport::FullPath(const char* path)
     STRING full = GrowingCall([path](char* buffer, DWORD size) { return GetFullPathNameA(path, size, buffer, nullptr); });
     if (full.Length() == 0)
         return STRING();
-    // Short 8.3 names (C:\PROGRA~1) name the same folder as the long ones.
-    STRING longer = GrowingCall([&full](char* buffer, DWORD size) { return GetLongPathNameA(full, buffer, size); });
-    if (longer.Length() > 0)
-        full = longer;
-    // A junction or link along the path: the place it leads to.
+    // A junction or link along the path: the place it leads to, in long
+    // names. Only when the path cannot be opened are short 8.3 names
+    // (C:\PROGRA~1) made long on their own: that call reads every folder
+    // along the path, which is slow in big folders.
     STRING resolved = FinalPath(full);
-    if (resolved.Length() > 0)
+    if (resolved.Length() > 0) {
         full = resolved;
+    } else {
+        STRING longer = GrowingCall([&full](char* buffer, DWORD size) { return GetLongPathNameA(full, buffer, size); });
+        if (longer.Length() > 0)
+            full = longer;
+    }
     for (int i = 0; i < full.Length(); ++i)
         if (full[i] == '/')
             full[i] = '\\';
     while (full.Length() > 3 && full[full.Length() - 1] == '\\')
         full.CutRight(1);
     return full;
+}
+
+bool osysfileport::FileIdentity(const char* path, unsigned long long* volume, unsigned long long* index)
+{
+    // No access asked and every sharing allowed: opens a running program too.
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known)
+        return false;
+    *volume = info.dwVolumeSerialNumber;
+    *index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
 }
 
 bool osysfileport::IsRoot(const char* fullPath)

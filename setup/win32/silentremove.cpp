@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,23 +27,33 @@ namespace {
 
 const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
-STRING LongPath(const char* path)
-{
-    char buffer[MAX_PATH * 2];
-    DWORD got = GetLongPathNameA(path, buffer, sizeof buffer);
-    return got > 0 && got < sizeof buffer ? STRING(buffer) : STRING(path);
-}
-
-bool SamePath(const char* a, const char* b) { return lstrcmpiA(LongPath(a), LongPath(b)) == 0; }
-
 // Deleting a file in use fails with one of these; anything else (no right to
 // it, say) is not worth waiting for.
 bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
 // The program file and the libraries (language, hook) a process has loaded.
+// One snapshot reads the process's module list in a single walk; asking for
+// each module's name on its own walks the list again per module.
 std::vector<STRING> ModuleFiles(HANDLE process)
 {
     std::vector<STRING> files;
+    DWORD id = GetProcessId(process);
+    HANDLE snapshot = INVALID_HANDLE_VALUE;
+    // A snapshot taken while the process loads a library fails for a moment.
+    for (int tries = 0; tries < 3 && snapshot == INVALID_HANDLE_VALUE; ++tries) {
+        snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id);
+        if (snapshot == INVALID_HANDLE_VALUE && GetLastError() != ERROR_BAD_LENGTH)
+            break;
+    }
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        MODULEENTRY32 entry;
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry))
+            files.push_back(STRING(entry.szExePath));
+        CloseHandle(snapshot);
+        if (!files.empty())
+            return files;
+    }
     std::vector<HMODULE> modules(64);
     DWORD needed = 0;
     for (int tries = 0; tries < 3; ++tries) {
@@ -61,7 +72,7 @@ std::vector<STRING> ModuleFiles(HANDLE process)
         modules.resize(needed / sizeof(HMODULE) + 16);
     }
     // Without the list, at least the program file.
-    LogLine("SilentRemove no module list of process %lu: %s\n", static_cast<unsigned long>(GetProcessId(process)),
+    LogLine("SilentRemove no module list of process %lu: %s\n", static_cast<unsigned long>(id),
             Text(OSYS::GetErrorText(OSYS::LASTERROR)));
     char image[MAX_PATH * 2];
     DWORD size = sizeof image;
@@ -75,7 +86,7 @@ std::vector<STRING> ModuleFiles(HANDLE process)
 // program file and libraries) go at the next start of Windows.
 class SILENTREMOVEHOST : public SYSTEMREMOVEHOST {
 public:
-    explicit SILENTREMOVEHOST(FIRSTRUN& first) : first(first), own(ModuleFiles(GetCurrentProcess())) {}
+    explicit SILENTREMOVEHOST(FIRSTRUN& first) : first(first) {}
 
     bool DeleteOneFile(const STRING& path) override
     {
@@ -94,16 +105,20 @@ public:
     }
 
 private:
-    bool IsOwnFile(const STRING& path) const
+    // Asked only for a file in use that no first run holds: rare enough to
+    // read this run's modules then.
+    bool IsOwnFile(const STRING& path)
     {
-        for (const STRING& file : own)
-            if (SamePath(path, file))
-                return true;
-        return false;
+        if (!ownRead) {
+            own = OSYS::FILESET(ModuleFiles(GetCurrentProcess()));
+            ownRead = true;
+        }
+        return own.Holds(path);
     }
 
     FIRSTRUN& first;
-    std::vector<STRING> own;
+    OSYS::FILESET own;
+    bool ownRead = false;
 };
 
 // The wizard's page events, without windows: 4 before and 5 after each step.
@@ -228,11 +243,11 @@ void FIRSTRUN::Open(const STRING& reportValue)
         LogLine("RunUninstaller /REPORT:%s is not a pipe and a process: no report\n", Text(reportValue));
         return;
     }
-    modules = ModuleFiles(processHandle);
+    modules = OSYS::FILESET(ModuleFiles(processHandle));
     pipe = pipeHandle;
     process = processHandle;
     LogLine("RunUninstaller the first run (process %lu, %d files in use) waits for this copy\n",
-            static_cast<unsigned long>(GetProcessId(processHandle)), static_cast<int>(modules.size()));
+            static_cast<unsigned long>(GetProcessId(processHandle)), modules.Count());
 }
 
 bool FIRSTRUN::Waiting() const
@@ -244,10 +259,7 @@ bool FIRSTRUN::Defer(const STRING& path)
 {
     if (!Waiting())
         return false;
-    bool held = false;
-    for (const STRING& module : modules)
-        held = held || SamePath(path, module);
-    if (!held)
+    if (!modules.Holds(path))
         return false;
     LogLine("SilentRemove %s is in use by the first run: deleted once that run has ended\n", Text(path));
     deferred.push_back(path);

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "osysfile.h"
 #include "strings.h"
 
 // The first run's side: starts the copy (program copy in folder) with the
@@ -45,7 +46,7 @@ public:
 private:
     void* pipe = nullptr;      // HANDLE, write end
     void* process = nullptr;   // HANDLE of the first run
-    std::vector<STRING> modules;   // the first run's program file and libraries
+    OSYS::FILESET modules;     // the first run's program file and libraries
     std::vector<STRING> deferred;
 };
 

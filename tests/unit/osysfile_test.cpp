@@ -391,6 +391,35 @@ TEST_F(LinkedTree, AFolderBelowALinkIsDeletedWhereTheLinkLeads)
     EXPECT_TRUE(fs::exists(photos_ / "keep.jpg"));
 }
 
+// A file set answers for its files under any of their names, and for no other
+// file, however alike.
+TEST_F(LinkedTree, FileSetKnowsItsFilesByAnyName)
+{
+    std::error_code error;
+    fs::create_hard_link(root_ / "a", root_ / "hard", error);
+    ASSERT_FALSE(error) << error.message();
+    std::string keep = (photos_ / "keep.jpg").string();
+    OSYS::FILESET set({STRING(In("a").c_str()), STRING(keep.c_str())});
+    EXPECT_EQ(2, set.Count());
+    struct {
+        std::string path;
+        bool held;
+    } cases[] = {
+        {In("a"), true},                // as the set names it
+        {In("d\\..\\a"), true},         // another spelling
+        {In("hard"), true},             // a hard link
+        {In("d\\pic.jpg"), true},       // a file link to keep.jpg
+        {In("Data\\keep.jpg"), true},   // through a folder link
+        {In("b"), false},               // the same content is not the same file
+        {In("missing"), false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.held, set.Holds(c.path.c_str())) << c.path;
+    EXPECT_FALSE(set.Holds(nullptr));
+    EXPECT_FALSE(OSYS::FILESET().Holds(In("a").c_str()));
+}
+
 TEST_F(FileTree, MakeDirectoriesCreatesEveryLevel)
 {
     std::string path = In("new\\one\\two");

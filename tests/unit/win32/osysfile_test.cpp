@@ -6,6 +6,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -110,4 +111,30 @@ TEST(ProtectedFolders, WellKnownFoldersAndRootsAreRefused)
     for (const std::string& allowed : {ShellFolder(CSIDL_PROGRAM_FILES) + "\\Product", ShellFolder(CSIDL_APPDATA) + "\\Vendor\\Product",
                                        std::string("C:\\Products\\Terminal")})
         EXPECT_FALSE(OSYS::IsProtectedFolder(allowed.c_str())) << allowed;
+}
+
+// The same file under its short 8.3 name and in other case.
+TEST(FileSet, ShortNamesAndCaseNameTheSameFile)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    std::string folder = std::string(temp) + "fileset_test";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string file = folder + "\\A rather long file name.dll";
+    HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    CloseHandle(handle);
+    char shortName[MAX_PATH] = {0};
+    ASSERT_GT(GetShortPathNameA(file.c_str(), shortName, sizeof(shortName)), 0u);
+    ASSERT_NE(file, std::string(shortName));
+    std::string upper = file;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    OSYS::FILESET set({STRING(file.c_str())});
+    EXPECT_TRUE(set.Holds(shortName)) << shortName;
+    EXPECT_TRUE(set.Holds(upper.c_str())) << upper;
+    DeleteFileA(file.c_str());
+    EXPECT_FALSE(set.Holds(shortName));   // gone: no file is held by that name
+    RemoveDirectoryA(folder.c_str());
 }
