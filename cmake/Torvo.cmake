@@ -74,3 +74,23 @@ endif()
 # The Win32 system libraries the class library uses.
 set(TORVO_WIN32_LIBS ws2_32 comctl32 comdlg32 shell32 shlwapi ole32 oleaut32 uuid
     gdi32 user32 advapi32 winspool version)
+# Of these, the window and shell libraries are loaded at their first use by a
+# program whose TORVO_DELAY_LOAD property is on (setup.exe): a run that shows
+# no window (the silent removal's first run, say) never loads them. Under
+# Wine, loading them costs a process about 100 ms, and the common controls
+# start the desktop process on top.
+set(TORVO_DELAYED_LIBS comctl32 comdlg32 shell32 ole32 gdi32 user32)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake)
+  torvo_delay_import(TORVO_DELAYED_IMPORT_LIBS ${TORVO_DELAYED_LIBS})
+  set(TORVO_WIN32_LINK_LIBS)
+  foreach(lib ${TORVO_WIN32_LIBS})
+    list(FIND TORVO_DELAYED_LIBS ${lib} index)
+    if(index EQUAL -1)
+      list(APPEND TORVO_WIN32_LINK_LIBS ${lib})
+    else()
+      list(GET TORVO_DELAYED_IMPORT_LIBS ${index} delayed)
+      list(APPEND TORVO_WIN32_LINK_LIBS "$<IF:$<BOOL:$<TARGET_PROPERTY:TORVO_DELAY_LOAD>>,${delayed},${lib}>")
+    endif()
+  endforeach()
+endif()

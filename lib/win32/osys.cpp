@@ -93,9 +93,37 @@ bool ThreadWait(void* thread, long timeout)
     return true;
 }
 
+// As LoadStringA, through the resource functions of the kernel: a run that
+// shows no window must not load the window library just for its texts.
 int LoadStringResource(int id, void* module, char* buffer, int size)
 {
-    return LoadStringA(static_cast<HINSTANCE>(module), static_cast<UINT>(id), buffer, size);
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    HMODULE instance = static_cast<HMODULE>(module);
+    // Strings come in blocks of sixteen, each a length and that many UTF-16 units.
+    UINT number = static_cast<UINT>(id) & 0xFFFF;
+    HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA((number >> 4) + 1), MAKEINTRESOURCEA(6));   // RT_STRING
+    HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
+    const WCHAR* text = loaded ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
+    if (!text)
+        return 0;
+    const WCHAR* end = text + SizeofResource(instance, found) / sizeof(WCHAR);
+    for (UINT skip = number & 15; skip > 0 && text < end; --skip)
+        text += 1 + *text;
+    if (text >= end || *text == 0 || text + 1 + *text > end)
+        return 0;
+    int units = *text++;
+    int needed = WideCharToMultiByte(CP_ACP, 0, text, units, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return 0;
+    std::vector<char> whole(static_cast<size_t>(needed));
+    WideCharToMultiByte(CP_ACP, 0, text, units, whole.data(), needed, nullptr, nullptr);
+    // A text longer than the buffer is cut, as LoadStringA cuts it.
+    int copied = needed < size - 1 ? needed : size - 1;
+    std::memcpy(buffer, whole.data(), static_cast<size_t>(copied));
+    buffer[copied] = '\0';
+    return copied;
 }
 
 bool ReadRegistryPath(bool localMachine, const char* key, const char* value, char* out, size_t size)

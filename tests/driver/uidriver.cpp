@@ -684,8 +684,20 @@ bool Process::Start(const std::string& commandLine, const std::string& directory
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &si, &pi))
+    // Under load, Wine has refused to start a program just copied into a
+    // folder made anew (as each e2e case makes its folder) with
+    // ERROR_INTERNAL_ERROR. Nothing of the program has run then; a moment
+    // later it starts.
+    BOOL started = FALSE;
+    for (int tries = 0; tries < 5 && !started; ++tries) {
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 directory.empty() ? nullptr : directory.c_str(), &si, &pi);
+        if (started || GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+        fprintf(stderr, "uidriver: starting %s failed with ERROR_INTERNAL_ERROR, trying again\n", Quoted(commandLine).c_str());
+        Sleep(200);
+    }
+    if (!started)
         return Fail("cannot start " + Quoted(commandLine) + ": error " + std::to_string(GetLastError()));
     CloseHandle(pi.hThread);
     handle = pi.hProcess;
