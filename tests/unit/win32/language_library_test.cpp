@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "osys.h"
 #include "testpaths.h"
 
 namespace {
@@ -116,6 +117,10 @@ TEST_F(LanguageLibrary, EveryStringInEveryLanguage)
             std::string text = Text(language.file, id);
             EXPECT_NE(text, "<missing>") << language.file << " " << id;
             EXPECT_LE(text.size(), 255u) << language.file << " " << id;
+            // The program reads its texts without the window library: the
+            // same characters as LoadStringA gives, in every code page.
+            EXPECT_EQ(text, (const char*)OSYS::GetStringFromResource(id, modules[language.file]))
+                << language.file << " " << id;
             if (language.file != std::string("setupenglish.dll") && id != 3178) {
                 EXPECT_NE(text, Text("setupenglish.dll", id)) << language.file << " " << id << " is the English text";
             }

@@ -68,6 +68,7 @@ TEST(OsysWin32, StringResources)
     EXPECT_EQ(std::string("Hello from the resource"), (const char*)OSYS::GetStringFromResource(47110, self));
     EXPECT_EQ(std::string(255, 'L'), (const char*)OSYS::GetStringFromResource(47111, self));
     EXPECT_EQ(std::string("<STR-ERR>"), (const char*)OSYS::GetStringFromResource(47112, self));
+    EXPECT_EQ(std::string("<STR-ERR>"), (const char*)OSYS::GetStringFromResource(47200, self));   // no such block
 }
 
 TEST(OsysWin32, SystemFolderIsExpandedAndEndsInOneBackslash)
