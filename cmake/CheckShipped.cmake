@@ -1,9 +1,11 @@
-# cmake -DMACHINE=<hex> -DFILES=<a;b;...> -P CheckShipped.cmake
+# cmake -DMACHINE=<hex> -DFILES=<a;b;...> [-DOBJDUMP=<tool> -DDELAYED=<a;b;...>]
+#       -P CheckShipped.cmake
 # Fails unless every file exists and is a PE image for MACHINE (014c i386,
 # 8664 x86-64); a .dll must carry the DLL flag, an .exe must not, and no file
 # may name a library of the toolchain's that Windows does not have. (The
 # static libgcc of i686 names libgcc_s_dw2-1.dll only to look for it at run
-# time, so that one is not on the list.)
+# time, so that one is not on the list.) With OBJDUMP, an .exe must not import
+# any of the DELAYED libraries at start-up: those it loads at their first use.
 
 function(read_le file offset size out)
   file(READ "${file}" hex OFFSET ${offset} LIMIT ${size} HEX)
@@ -52,6 +54,22 @@ foreach(f ${FILES})
        "^(zlib1|libgcrypt-20|libgpg-error-0|libstdc\\+\\+-6|libwinpthread-1)\\.dll$")
   if(foreign)
     message(FATAL_ERROR "${f} needs ${foreign} beside it: link it statically")
+  endif()
+  if(OBJDUMP AND want_dll EQUAL 0)
+    execute_process(COMMAND ${OBJDUMP} -p "${f}" OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${OBJDUMP} -p ${f} failed")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\n]*" imports "${headers}")
+    foreach(import ${imports})
+      string(REGEX REPLACE "DLL Name: ([^.]*)\\..*" "\\1" name "${import}")
+      string(TOLOWER "${name}" name)
+      list(FIND DELAYED "${name}" delayed)
+      if(NOT delayed EQUAL -1)
+        message(FATAL_ERROR "${f} loads ${name}.dll at start-up; it should load it at its first call "
+                            "(TORVO_DELAYED_LIBS, the TORVO_DELAY_LOAD property)")
+      endif()
+    endforeach()
   endif()
 endforeach()
 list(LENGTH FILES count)
