@@ -212,8 +212,6 @@ OSYS::PROTECTEDFOLDERS::PROTECTEDFOLDERS()
         if (folder.Length() == 0)
             continue;
         std::string key(folder, static_cast<size_t>(folder.Length()));
-        while (key.size() > 1 && (key.back() == '\\' || key.back() == '/'))
-            key.pop_back();
         for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!seen.insert(key).second)
