@@ -689,10 +689,10 @@ bool Process::Start(const std::string& commandLine, const std::string& directory
     // ERROR_INTERNAL_ERROR. Nothing of the program has run then; a moment
     // later it starts.
     BOOL started = FALSE;
-    for (int tries = 0; tries < 5 && !started; ++tries) {
+    for (int tries = 1;; ++tries) {
         started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  directory.empty() ? nullptr : directory.c_str(), &si, &pi);
-        if (started || GetLastError() != ERROR_INTERNAL_ERROR)
+        if (started || GetLastError() != ERROR_INTERNAL_ERROR || tries == 5)
             break;
         fprintf(stderr, "uidriver: starting %s failed with ERROR_INTERNAL_ERROR, trying again\n", Quoted(commandLine).c_str());
         Sleep(200);
