@@ -497,10 +497,20 @@ bool TCPIPIO::AcceptCall()
 
 bool TCPIPIO::DropCall()
 {
+    Drop(NOSOCKET, 0);
+    return !IsOnline();
+}
+
+// Drops the call (only the call on s, unless s is NOSOCKET) and leaves reason
+// as the last error, in one step under the lock: a thread that finds the call
+// gone always finds its reason too. False when there was no such call.
+bool TCPIPIO::Drop(SOCKETHANDLE only, int reason)
+{
     SockLock.Enter();
     SOCKETHANDLE s = Socket;
+    bool dropping = s != NOSOCKET && (only == NOSOCKET || only == s);
     LogLine("TCPIPIO::DropCall socket= %d\n", (int)s);
-    if (s != NOSOCKET) {
+    if (dropping) {
         // Shutting down ends a receive or send blocked on the other thread;
         // the close waits until that thread has left the socket.
         TCPSOCK::Shutdown(s);
@@ -514,12 +524,12 @@ bool TCPIPIO::DropCall()
         SOCKETHANDLE from = AcceptedFrom;
         AcceptedFrom = NOSOCKET;
         ReleaseInSocket(from, false);
-        LastError = 0;
+        LastError = reason;
         CopyText(CallerId, "<unknown>", IDLENGTH);
     }
     SockLock.Leave();
     LogLine("TCPIPIO::~DropCall\n");
-    return !IsOnline();
+    return dropping;
 }
 
 // ---- reading --------------------------------------------------------------------
@@ -622,15 +632,14 @@ bool TCPIPIO::DevRead(char* buffer, int* plen)
             }
             if (rc == 0) {
                 LogLine("TCPIPIO::DevRead read disconnect rc=%d, lasterror= %d\n", 0, (int)TCPERR_DISCONNECTED);
-                // DropCall clears the last error; the reason is set after it.
-                DropCall();
-                LastError = TCPERR_DISCONNECTED;
+                Drop(s, TCPERR_DISCONNECTED);
                 break;
             }
             LogLine("TCPIPIO::DevRead read error rc=%d, lasterror= %d\n", rc, TCPSOCK::LastError());
-            if (!KeepsOnError())
-                DropCall();
-            LastError = TCPERR_RECV;
+            if (KeepsOnError())
+                LastError = TCPERR_RECV;
+            else
+                Drop(s, TCPERR_RECV);
             ok = false;
             copied = 0;
             break;
@@ -674,11 +683,8 @@ bool TCPIPIO::DevWrite(const char* data, int len)
         rc = SendAll(s, data, len);
         if (rc < 0) {
             LogLine("TCPIPIO::DevWrite error rc=%d \n", rc);
-            bool mine = IsCurrent(s);
-            DropCall();
             // A send fails when the connection is gone; say so rather than "No Error".
-            if (mine)
-                LastError = TCPERR_DISCONNECTED;
+            Drop(s, TCPERR_DISCONNECTED);
         } else {
             if (rc == 0)
                 LogLine("TCPIPIO::DevWrite send rc=%d \n", rc);

@@ -83,6 +83,7 @@ private:
     SOCKETHANDLE UseSocket();
     void DoneSocket(SOCKETHANDLE s);
     bool IsCurrent(SOCKETHANDLE s);
+    bool Drop(SOCKETHANDLE only, int reason);
     void Connected(SOCKETHANDLE s, SOCKETHANDLE acceptedFrom, const char* callerId);
     bool WaitForConnect(SOCKETHANDLE s);
     bool AwaitData(SOCKETHANDLE s);

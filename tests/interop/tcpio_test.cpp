@@ -362,6 +362,26 @@ TEST_F(TcpIo, PeerThatHangsUpLeavesTheDeviceOffline)
     }
 }
 
+// The reader thread drops the call and names the reason in one step: the
+// application thread, watching without pause, never sees the call gone and
+// the last error still "No Error" (a mail then failed with an empty text).
+TEST_F(TcpIo, TheCallAndItsReasonGoTogether)
+{
+    LOGFILE log("783");   // the trace lengthens the reader's drop
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        PEER peer([](PEERLINK&) {});
+        TCPIPIO dev("", "", "");
+        ASSERT_TRUE(dev.MakeCall(peer.Address().c_str()));
+        auto start = Clock::now();
+        while (Info(dev, "ONLINE") == "1" && MsSince(start) < 5000)
+            ;
+        std::string error = Info(dev, "LASTERROR");
+        ASSERT_EQ("0", Info(dev, "ONLINE"));
+        ASSERT_TRUE(error == "4099" || error == "4100") << error;
+    }
+}
+
 TEST_F(TcpIo, ReadUntilAndTimeSlicesOverTheWire)
 {
     std::promise<void> goOn;
