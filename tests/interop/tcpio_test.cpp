@@ -368,11 +368,13 @@ TEST_F(TcpIo, PeerThatHangsUpLeavesTheDeviceOffline)
 TEST_F(TcpIo, TheCallAndItsReasonGoTogether)
 {
     LOGFILE log("783");   // the trace lengthens the reader's drop
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
-        PEER peer([](PEERLINK&) {});
+        // The peer hangs up on the first line, not before the call is made.
+        PEER peer([](PEERLINK& link) { link.Line(); });
         TCPIPIO dev("", "", "");
-        ASSERT_TRUE(dev.MakeCall(peer.Address().c_str()));
+        ASSERT_TRUE(dev.MakeCall(peer.Address().c_str())) << Info(dev, "LASTERROR");
+        ASSERT_TRUE(dev.Write("bye\r\n"));
         auto start = Clock::now();
         while (Info(dev, "ONLINE") == "1" && MsSince(start) < 5000)
             ;
