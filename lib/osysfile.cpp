@@ -211,10 +211,9 @@ OSYS::PROTECTEDFOLDERS::PROTECTEDFOLDERS()
         const STRING& folder = folders.Item(i);
         if (folder.Length() == 0)
             continue;
-        std::string key(folder, static_cast<size_t>(folder.Length()));
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!seen.insert(key).second)
+        STRING key = folder;
+        key.ToUpper();
+        if (!seen.insert(std::string(key, static_cast<size_t>(key.Length()))).second)
             continue;
         STRING protectedFull = osysfileport::FullPath(folder);
         if (protectedFull.NotNull())

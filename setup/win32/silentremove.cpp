@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "installpages.h"
@@ -109,16 +110,13 @@ private:
     // read this run's modules then.
     bool IsOwnFile(const STRING& path)
     {
-        if (!ownRead) {
-            own = OSYS::FILESET(ModuleFiles(GetCurrentProcess()));
-            ownRead = true;
-        }
-        return own.Holds(path);
+        if (!own)
+            own.emplace(ModuleFiles(GetCurrentProcess()));
+        return own->Holds(path);
     }
 
     FIRSTRUN& first;
-    OSYS::FILESET own;
-    bool ownRead = false;
+    std::optional<OSYS::FILESET> own;
 };
 
 // The wizard's page events, without windows: 4 before and 5 after each step.

@@ -6,7 +6,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -127,9 +126,7 @@ TEST(FileSet, ShortNamesAndCaseNameTheSameFile)
     char shortName[MAX_PATH] = {0};
     ASSERT_GT(GetShortPathNameA(file.c_str(), shortName, sizeof(shortName)), 0u);
     ASSERT_NE(file, std::string(shortName));
-    std::string upper = file;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = (const char*)STRING(file.c_str()).ToUpper();
 
     OSYS::FILESET set({STRING(file.c_str())});
     EXPECT_TRUE(set.Holds(shortName)) << shortName;
