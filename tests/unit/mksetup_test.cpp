@@ -370,6 +370,7 @@ TEST(MksetupCheck, EachFaultIsReportedOnceInItsPlace)
     ASSERT_TRUE(good.Empty()) << Report(good);
 
     const BROKEN table[] = {
+        {"misspelt required key", 4, "StartmenuNam=Tool", nullptr, {}, nullptr, nullptr, "setup.cfg", 4, "nearest known key: StartmenuName"},
         {"misspelt key", 2, "AppVersoin=1.0", nullptr, {}, nullptr, nullptr, "setup.cfg", 2, "nearest known key: AppVersion"},
         {"unknown key", 0, nullptr, "Colour=red", {}, nullptr, nullptr, "setup.cfg", 13, "unknown key Colour"},
         {"required key missing", 4, nullptr, nullptr, {}, nullptr, nullptr, "setup.cfg", 0, "StartmenuName"},
@@ -408,4 +409,18 @@ TEST(MksetupCheck, EachFaultIsReportedOnceInItsPlace)
         EXPECT_EQ(f.Line, b.line) << FormatFinding(f);
         EXPECT_NE(f.Text.find(b.fragment), std::string::npos) << FormatFinding(f);
     }
+}
+
+// The vendors' documentation opens with the sample's whole description: it
+// must be the file the demo builds from, not a copy that drifts.
+TEST(MksetupDocs, TheFirstExampleIsTheSamplesDescription)
+{
+    std::string doc = ReadBytes(fs::path(testpaths::Source("docs/mksetup.md")));
+    size_t start = doc.find("```\n", doc.find("## A first example"));
+    ASSERT_NE(start, std::string::npos);
+    start += 4;
+    std::string example = doc.substr(start, doc.find("```", start) - start);
+    std::string sample = ReadBytes(fs::path(testpaths::Source("tools/demo/sample.mksetup")));
+    sample.erase(std::remove(sample.begin(), sample.end(), '\r'), sample.end());
+    EXPECT_EQ(example, sample);
 }

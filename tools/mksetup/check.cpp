@@ -134,7 +134,8 @@ void CheckArchive(FOLDER& folder, const std::string& name, FINDINGS& findings)
 void CheckRequired(KEYFILE& config, FOLDER& folder, FINDINGS& findings)
 {
     for (const char* key : {"AppName", "IniKey", "StartmenuName"})
-        if (Get(config, key).empty())
+        // A misspelt key was reported with this one as its nearest: once is enough.
+        if (Get(config, key).empty() && !config.Suggested.count(Lower(key)))
             findings.Add(config.Label, 0, std::string("required key ") + key + " is missing or empty");
     if (!folder.Files.count("setup.exe")) {
         findings.Add(folder.Label, 0, "setup.exe is missing");
@@ -282,8 +283,11 @@ void CheckKeys(KEYFILE& config, const char* const* extra, FINDINGS& findings)
         std::string base = key.substr(0, dot);
         bool baseKnown = std::any_of(known.begin(), known.end(), [&](const std::string& k) { return Lower(k) == Lower(base); });
         const int line = config.LineOf(key);
-        if (!baseKnown)
-            findings.Add(config.Label, line, "unknown key " + key + " (nearest known key: " + NearestWord(base, known) + ")");
+        if (!baseKnown) {
+            std::string nearest = NearestWord(base, known);
+            findings.Add(config.Label, line, "unknown key " + key + " (nearest known key: " + nearest + ")");
+            config.Suggested.insert(Lower(nearest));
+        }
         else if (dot != std::string::npos && !IsLanguageSuffix(key.substr(dot)))
             findings.Add(config.Label, line,
                          "unknown language suffix in " + key + " (known: .eng .ger .fre .hun); the installer drops the key");

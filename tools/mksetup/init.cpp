@@ -75,7 +75,9 @@ std::string DescribeProduct(const std::string& productFolder, const std::string&
         "; CopyToDest: further files copied into the destination; setup.exe and\n"
         ";   its libraries are added by mksetup.\n";
     text += Line("SourceFolder", ".");
-    text += Line("ProductFolder", Windows(ec ? product.u8string() : relative.u8string()));
+    // A folder elsewhere is named whole: "..\\..\\..\\srv\\x" helps nobody.
+    bool nearby = !ec && !relative.empty() && relative.begin()->u8string() != "..";
+    text += Line("ProductFolder", Windows(nearby ? relative.u8string() : product.u8string()));
     text += "; CustomFolder=\n; SetupProgram=\n; LicenceFiles=LICENSE.TXT\n\n";
     text += "; The installer's keys (setup.cfg). Keys may have language variants:\n"
             "; WelcomeMsg.ger is used instead of WelcomeMsg in German (.eng .ger .fre .hun).\n";

@@ -16,6 +16,7 @@ struct KEYFILE {
     std::map<std::string, int> Lines;   // lower-case key -> line of its first occurrence
     std::string Label;                  // the file's name in findings
     std::set<std::string> Broken;       // lower-case keys whose value was reported already
+    std::set<std::string> Suggested;    // lower-case known keys offered for a misspelt one
 
     // The line of key (any case), 0 when the file does not have it.
     int LineOf(const std::string& key) const;

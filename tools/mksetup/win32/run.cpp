@@ -42,10 +42,21 @@ int RunProgram(const std::vector<std::string>& words, std::string& error)
     std::wstring line;
     for (const std::string& w : words)
         line += (line.empty() ? L"" : L" ") + Quoted(Wide(w));
+    // No input: a program that would ask for a password fails at once
+    // instead of waiting on the console.
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE none = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW start = {};
     start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = none;
+    start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) {
+    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process);
+    if (none != INVALID_HANDLE_VALUE)
+        CloseHandle(none);
+    if (!started) {
         error = "cannot start " + words[0] + " (error " + std::to_string(GetLastError()) + ")";
         return -1;
     }
