@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -102,7 +103,8 @@ ZIPWRITER::~ZIPWRITER()
 {
     if (out) {
         std::fclose(out);
-        std::remove(path.c_str());
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::u8path(path), ec);
     }
 }
 
@@ -256,7 +258,8 @@ bool ZIPWRITER::Finish()
     ok = std::fclose(out) == 0 && ok;
     out = nullptr;
     if (!ok) {
-        std::remove(path.c_str());
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::u8path(path), ec);
         return Fail("cannot write " + path);
     }
     return true;
