@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gcryptinit.h"
+#include "mailhost.h"
 #include "tcpio.h"
 #include "torvo.h"
 
@@ -51,7 +52,7 @@ bool IsBlankOrCr(char c) { return c == ' ' || c == '\r'; }
 EMAIL::EMAIL(const char* sender, const char* receiver, const char* subject, const char* body,
              const char* smtpHost)
     : Sender(sender), Receiver(receiver), Subject(subject), SmtpHost(smtpHost), User(""), Password(""),
-      Body(body), Sent(0), CommandTimeout(COMMANDTIMEOUT)
+      Body(body), Sent(0), Tls(""), CommandTimeout(COMMANDTIMEOUT)
 {
     LogLine("EMAIL::Sender %s\n", NullGuard(sender, "EMAIL::EMAIL sender"));
     LogLine("EMAIL::Receiver %s\n", NullGuard(receiver, "EMAIL::EMAIL receiver"));
@@ -242,11 +243,15 @@ public:
 
     bool Run(const STRING& message);
     STRING ResultText();
+    STRING TlsUsed() { return Device.TlsDescription(); }
 
 private:
     bool Connect();
+    bool ImplicitTls();
     void Greeting();
     void Hello();
+    bool StartTls();
+    bool TlsFailed();
     bool Authenticate();
     bool CramMd5();
     bool Login();
@@ -266,10 +271,20 @@ private:
     STRING Reply = "";
     bool CanLogin = false;
     bool CanCramMd5 = false;
+    bool CanStartTls = false;
     bool ConnectFailed = false;
+    MAILHOST Policy;
 };
 
 bool IsContinuation(const STRING& line) { return line.Length() >= 4 && line[3] == '-'; }
+
+// "250-STARTTLS": the reply line lists exactly that keyword.
+bool IsKeywordLine(const STRING& line, const char* keyword)
+{
+    STRING word = line.Mid(4);
+    word.Trim('B', " \t");
+    return stricmp(word, keyword, true) == 0;
+}
 
 // Reads one line within timeout ms. line keeps at most REPLYKEEP characters
 // (without carriage returns and the line feed); the rest of a longer line is
@@ -330,13 +345,74 @@ bool SMTPSESSION::Command(const char* command, long timeout, bool secret, std::v
 
 bool SMTPSESSION::Connect()
 {
-    STRING address = Mail.SmtpHost || ":smtp";
-    if (Device.MakeCall(address))
+    bool credentials = Mail.User.Length() > 0 && Mail.Password.Length() > 0;
+    Policy = ParseMailHost(Mail.SmtpHost, credentials);
+    if (!Policy.Valid) {
+        Reply = Policy.Error;
+        LogLine("EMAIL::SendMail error: %s\n", (const char*)Reply);
+        ConnectFailed = true;
+        return false;
+    }
+    LogLine("EMAIL::SendMail host %s, TLS %s\n", (const char*)Policy.Address(), MailTlsName(Policy.Tls));
+    if (Device.MakeCall(Policy.Address()))
         return true;
     Reply = Device.GetInfo("LastErrorString");
     LogLine("EMAIL::SendMail error: %s\n", (const char*)Reply);
     ConnectFailed = true;
     return false;
+}
+
+// The reason a handshake failed, as the result text: the certificate's fault
+// by name, any other cause after "TLS handshake failed".
+bool SMTPSESSION::TlsFailed()
+{
+    int code = std::atoi(Device.GetInfo("LASTERROR"));
+    STRING reason = Device.GetInfo("LastErrorString");
+    if (code >= TCPIPIO::TCPERR_TLSHANDSHAKE && code <= TCPIPIO::TCPERR_TLSUNAVAILABLE)
+        Reply = reason;
+    else
+        Reply = STRING("TLS handshake failed (") || reason || ")";
+    LogLine("EMAIL::SendMail error: %s\n", (const char*)Reply);
+    ConnectFailed = true;
+    return false;
+}
+
+// Port 465 and "tls=implicit": TLS before the greeting.
+bool SMTPSESSION::ImplicitTls()
+{
+    if (Policy.Tls != MAILTLS_IMPLICIT)
+        return true;
+    return Device.StartTls(Policy.Host, Timeout) || TlsFailed();
+}
+
+// STARTTLS when the server lists it and the mode allows; then the dialogue
+// starts over, and only the capabilities listed inside TLS count: those of
+// the clear-text reply may have been forged on the way. Without TLS a mail
+// goes only where the mode allows it, and credentials never do unless TLS is
+// explicitly off.
+bool SMTPSESSION::StartTls()
+{
+    if (Policy.Tls == MAILTLS_IMPLICIT || Policy.Tls == MAILTLS_OFF)
+        return true;
+    if (!CanStartTls) {
+        bool credentials = Mail.User.Length() > 0 && Mail.Password.Length() > 0;
+        if (Policy.Tls == MAILTLS_OFFERED && !credentials)
+            return true;
+        Reply = Policy.Tls == MAILTLS_REQUIRED ? "TLS required, but the server does not offer STARTTLS"
+                                               : "No login without TLS, and the server does not offer STARTTLS";
+        LogLine("EMAIL::SendMail error: %s\n", (const char*)Reply);
+        return false;
+    }
+    if (!Command("STARTTLS", Mail.CommandTimeout) || Code() != 220) {
+        // A refusal is no attack on a mode that would go on in the clear anyway.
+        bool credentials = Mail.User.Length() > 0 && Mail.Password.Length() > 0;
+        return Policy.Tls == MAILTLS_OFFERED && !credentials && Device.GetInfo("ONLINE") == "1";
+    }
+    if (!Device.StartTls(Policy.Host, Timeout))
+        return TlsFailed();
+    CanLogin = CanCramMd5 = CanStartTls = false;
+    Hello();
+    return true;
 }
 
 // The greeting's code is not examined: a refusing server refuses EHLO too.
@@ -349,7 +425,9 @@ void SMTPSESSION::Hello()
     Command(ehlo, Mail.CommandTimeout, false, &lines);
     // Capabilities count only on continuation lines, as the server lists them.
     for (const STRING& line : lines)
-        if (line.iFind("AUTH")) {
+        if (IsKeywordLine(line, "STARTTLS"))
+            CanStartTls = true;
+        else if (line.iFind("AUTH")) {
             CanLogin = CanLogin || line.iFind("LOGIN");
             CanCramMd5 = CanCramMd5 || line.iFind("CRAM-MD5");
         }
@@ -447,9 +525,11 @@ bool SMTPSESSION::Run(const STRING& message)
 {
     if (!Connect())
         return false;
+    if (!ImplicitTls())
+        return false;
     Greeting();
     Hello();
-    if (!Authenticate() || !Envelope())
+    if (!StartTls() || !Authenticate() || !Envelope())
         return false;
     bool accepted = Transfer(message);
     Quit();
@@ -460,6 +540,9 @@ bool SMTPSESSION::Run(const STRING& message)
 // the device's reason ("Remote disconnected").
 STRING SMTPSESSION::ResultText()
 {
+    STRING tls = Device.TlsDescription();
+    if (tls.Length() > 0 && Reply.Length() > 0)
+        return Reply || " [" || tls || "]";
     if (Reply.Length() == 0 && !ConnectFailed && Device.GetInfo("ONLINE") != "1" &&
         Device.GetInfo("LASTERROR") != "0")
         return Device.GetInfo("LastErrorString");
@@ -476,6 +559,7 @@ bool EMAIL::SendMail(const STRING& message, char* result, int resultSize, long t
         SMTPSESSION session(*this, timeout);
         accepted = session.Run(message);
         text = session.ResultText();
+        Tls = session.TlsUsed();
     }   // the device goes here, dropping a call that is still up
     if (result && resultSize > 0) {
         std::memset(result, 0, static_cast<size_t>(resultSize));

@@ -6,7 +6,8 @@
 // (SendDialog) is the Win32 half in lib/win32/email.cpp.
 //
 // The SMTP host may carry its own port ("mail.example.com:2525" or
-// "mail.example.com 2525"); without one the smtp service port is used.
+// "mail.example.com 2525") and a TLS mode ("tls=required"); without a port
+// the smtp service port is used. lib/mailhost.h tells the TLS policy.
 #pragma once
 
 #include <ctime>
@@ -27,6 +28,7 @@ public:
     STRING Body;          // lines separated by line feeds
     DYNARRAY Attachments; // each one complete MIME part (headers, blank line, base64)
     int Sent;             // set to 1 by the send dialog once the mail went out
+    STRING Tls;           // after SendMail: TLS version and cipher; empty in the clear
 
     // Reply timeout of every command that does not name its own (ms).
     long CommandTimeout;
