@@ -41,7 +41,8 @@ public:
         TCPERR_IOCTL = 4101,
         TCPERR_LISTEN = 4102,
         TCPERR_ACCEPT = 4103,
-        TCPERR_BIND = 4104
+        TCPERR_BIND = 4104,
+        TCPERR_REFUSED = 4105   // the host answered the connect with a refusal
     };
     enum { IDLENGTH = 256, READAHEAD = 8192, INSOCKETS = 16, HOSTSLOTS = 128, DEFAULTPORT = 23 };
     enum { DEFAULTCONNECTTIMEOUT = 60000, CONNECTSTEP = 1000 };
@@ -75,6 +76,9 @@ public:
 
     // Connect wait in ms, counted in whole steps of 1000; -1: 60000.
     void SetConnectTimeout(long ms) { ConnectTimeout = ms; }
+    // Ends a MakeCall that waits for its connection within one connect step,
+    // from any thread; the device makes no call after it.
+    void AbortConnect() { ConnectAborted = true; }
     // Whether an accepted caller's address is looked up by name.
     void SetResolvePeerNames(bool on) { ResolvePeerNames = on; }
 
@@ -85,7 +89,7 @@ private:
     bool IsCurrent(SOCKETHANDLE s);
     bool Drop(SOCKETHANDLE only, int reason);
     void Connected(SOCKETHANDLE s, SOCKETHANDLE acceptedFrom, const char* callerId);
-    bool WaitForConnect(SOCKETHANDLE s);
+    bool WaitForConnect(SOCKETHANDLE s, bool* refused);
     bool AwaitData(SOCKETHANDLE s);
     int CopyReadAhead(char* dest, int room, bool offline);
     int SendAll(SOCKETHANDLE s, const char* data, int len);
@@ -108,6 +112,7 @@ private:
     int ReadAheadFill;
     int ReadAheadPos;
     std::atomic<long long> LastActivity;   // calendar seconds
+    std::atomic<bool> ConnectAborted{false};
 
     // The reader and the application thread share the socket: DropCall shuts
     // it down at once but closes it only when no thread is inside a socket
