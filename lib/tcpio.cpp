@@ -47,6 +47,7 @@ const ERRORROW errorTable[] = {
     {TCPIPIO::TCPERR_LISTEN, 500, "Listen failed"},
     {TCPIPIO::TCPERR_ACCEPT, 500, "Accept failed"},
     {TCPIPIO::TCPERR_BIND, 500, "Bind failed"},
+    {TCPIPIO::TCPERR_REFUSED, 500, "Connection refused"},
     {TCPIPIO::TCPERR_TLSHANDSHAKE, 500, "TLS handshake failed"},
     {TCPIPIO::TCPERR_TLSUNTRUSTED, 500, "Server certificate not trusted"},
     {TCPIPIO::TCPERR_TLSEXPIRED, 500, "Server certificate expired"},
@@ -236,15 +237,16 @@ bool TCPIPIO::IsCurrent(SOCKETHANDLE s)
 
 void TCPIPIO::Connected(SOCKETHANDLE s, SOCKETHANDLE acceptedFrom, const char* callerId)
 {
+    TlsReset();
     SockLock.Enter();
     ReadAheadFill = ReadAheadPos = 0;
     CopyText(CallerId, callerId, IDLENGTH);
-    TlsReset();
     Socket = s;
     AcceptedFrom = acceptedFrom;
     SockLock.Leave();
     LastError = 0;
     LastActivity = OSYS::GetSeconds();
+    WakeReader();
 }
 
 // ---- lookup -------------------------------------------------------------------
@@ -313,7 +315,7 @@ HOSTENTRY* TCPIPIO::Resolv(const char* address, STRING& port, char* hostName, ui
 
 // Polls the connect in steps of one second up to the connect timeout.
 // True when the connection is up.
-bool TCPIPIO::WaitForConnect(SOCKETHANDLE s)
+bool TCPIPIO::WaitForConnect(SOCKETHANDLE s, bool* refused)
 {
     long limit = ConnectTimeout < 0 ? static_cast<long>(DEFAULTCONNECTTIMEOUT) : ConnectTimeout;
     long counted = 0;
@@ -323,7 +325,7 @@ bool TCPIPIO::WaitForConnect(SOCKETHANDLE s)
         rc = TCPSOCK::WaitConnect(s, CONNECTSTEP, &connected, &failed);
         LogLine("TCPIPIO::MakeCall after select fds= %d, %d\n", connected, failed);
         counted += CONNECTSTEP;
-    } while (rc == 0 && counted < limit);
+    } while (rc == 0 && counted < limit && !ConnectAborted);
     if (rc == 0)
         LogLine("TCPIPIO::MakeCall timed out\n");
     if (rc < 0) {
@@ -331,6 +333,7 @@ bool TCPIPIO::WaitForConnect(SOCKETHANDLE s)
         std::snprintf(info, sizeof info, "WSAGetLastError=%d", TCPSOCK::LastError());
         AssertHandler(0, "rc!=SOCKET_ERROR", __FILE__, __LINE__, info, 1);
     }
+    *refused = rc > 0 && failed == TCPSOCK::CONNECTREFUSED;
     return rc > 0 && connected;
 }
 
@@ -363,8 +366,9 @@ bool TCPIPIO::MakeCall(const char* address)
             LogLine("TCPIPIO::MakeCall after socket(): sock= %d\n", (int)s);
             uint32_t first;
             std::memcpy(&first, hnm->h_addr_list[0], 4);
+            bool refused = false;
             bool up = TCPSOCK::SetNonBlocking(s, true) && TCPSOCK::StartConnect(s, first, portNumber) &&
-                      WaitForConnect(s);
+                      WaitForConnect(s, &refused);
             TCPSOCK::SetNonBlocking(s, false);
             if (up) {
                 LogLine("TCPIPIO::MakeCall after connect(): rc= %d\n", 0);
@@ -373,7 +377,7 @@ bool TCPIPIO::MakeCall(const char* address)
                 Connected(s, NOSOCKET, caller);
             } else {
                 // A refused or timed-out attempt must not keep its socket.
-                LastError = TCPERR_NORESPONSE;
+                LastError = refused ? TCPERR_REFUSED : TCPERR_NORESPONSE;
                 TCPSOCK::Close(s);
             }
         }

@@ -46,14 +46,15 @@ public:
         TCPERR_LISTEN = 4102,
         TCPERR_ACCEPT = 4103,
         TCPERR_BIND = 4104,
+        TCPERR_REFUSED = 4105,   // the host answered the connect with a refusal
         // TLS (StartTls): the handshake, the server's certificate, or no TLS here.
-        TCPERR_TLSHANDSHAKE = 4105,
-        TCPERR_TLSUNTRUSTED = 4106,
-        TCPERR_TLSEXPIRED = 4107,
-        TCPERR_TLSWRONGHOST = 4108,
-        TCPERR_TLSREVOKED = 4109,
-        TCPERR_TLSCERTIFICATE = 4110,
-        TCPERR_TLSUNAVAILABLE = 4111
+        TCPERR_TLSHANDSHAKE = 4106,
+        TCPERR_TLSUNTRUSTED = 4107,
+        TCPERR_TLSEXPIRED = 4108,
+        TCPERR_TLSWRONGHOST = 4109,
+        TCPERR_TLSREVOKED = 4110,
+        TCPERR_TLSCERTIFICATE = 4111,
+        TCPERR_TLSUNAVAILABLE = 4112
     };
     enum { IDLENGTH = 256, READAHEAD = 8192, INSOCKETS = 16, HOSTSLOTS = 128, DEFAULTPORT = 23 };
     enum { DEFAULTCONNECTTIMEOUT = 60000, CONNECTSTEP = 1000 };
@@ -99,6 +100,9 @@ public:
 
     // Connect wait in ms, counted in whole steps of 1000; -1: 60000.
     void SetConnectTimeout(long ms) { ConnectTimeout = ms; }
+    // Ends a MakeCall that waits for its connection within one connect step,
+    // from any thread; the device makes no call after it.
+    void AbortConnect() { ConnectAborted = true; }
     // Whether an accepted caller's address is looked up by name.
     void SetResolvePeerNames(bool on) { ResolvePeerNames = on; }
 
@@ -109,7 +113,7 @@ private:
     bool IsCurrent(SOCKETHANDLE s);
     bool Drop(SOCKETHANDLE only, int reason);
     void Connected(SOCKETHANDLE s, SOCKETHANDLE acceptedFrom, const char* callerId);
-    bool WaitForConnect(SOCKETHANDLE s);
+    bool WaitForConnect(SOCKETHANDLE s, bool* refused);
     bool AwaitData(SOCKETHANDLE s);
     int CopyReadAhead(char* dest, int room, bool offline);
     int SendAll(SOCKETHANDLE s, const char* data, int len);
@@ -137,6 +141,7 @@ private:
     int ReadAheadFill;
     int ReadAheadPos;
     std::atomic<long long> LastActivity;   // calendar seconds
+    std::atomic<bool> ConnectAborted{false};
 
     // The reader and the application thread share the socket: DropCall shuts
     // it down at once but closes it only when no thread is inside a socket
