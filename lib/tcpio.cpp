@@ -872,7 +872,7 @@ bool TCPIPIO::TlsReceived(SOCKETHANDLE s, const char* data, int len)
             LogLine("TCPIPIO::StartTls failed: %s\n", Tls->FaultDetail().c_str());
         }
     }
-    if (Tls && TlsState == TLS_ON && !TlsInput.empty() && !Tls->Decrypt(TlsInput, plain, &closed)) {
+    if (Tls && TlsState == TLS_ON && !TlsInput.empty() && !Tls->Decrypt(TlsInput, plain, reply, &closed)) {
         failure = TCPERR_RECV;
         LogLine("TCPIPIO::DevRead TLS: %s\n", Tls->FaultDetail().c_str());
     }

@@ -38,9 +38,10 @@ public:
     virtual bool Encrypt(const char* data, int len, std::string& records) = 0;
     // Decrypts the complete records at the start of input (removed from it)
     // and appends their data to plain; an incomplete record stays in input.
-    // False on a record that does not decrypt; *closed is set when the server
-    // ended TLS (close_notify).
-    virtual bool Decrypt(std::string& input, std::string& plain, bool* closed) = 0;
+    // output: bytes to send now (the answer to a post-handshake message),
+    // appended. False on a record that does not decrypt; *closed is set when
+    // the server ended TLS (close_notify).
+    virtual bool Decrypt(std::string& input, std::string& plain, std::string& output, bool* closed) = 0;
     // The close_notify alert to send before the connection is dropped.
     virtual bool Shutdown(std::string& output) = 0;
 

@@ -77,7 +77,7 @@ public:
     bool Acquire();
     STEP Handshake(std::string& input, std::string& output) override;
     bool Encrypt(const char* data, int len, std::string& records) override;
-    bool Decrypt(std::string& input, std::string& plain, bool* closed) override;
+    bool Decrypt(std::string& input, std::string& plain, std::string& output, bool* closed) override;
     bool Shutdown(std::string& output) override;
     std::string Description() override { return Negotiated; }
     FAULT Fault() override { return Failure; }
@@ -155,7 +155,7 @@ TLSCLIENT::STEP SCHANNELCLIENT::Step(std::string& input, std::string& output)
     TimeStamp expiry;
     SECURITY_STATUS rc = InitializeSecurityContextA(
         &Credentials, HaveContext ? &Context : nullptr, const_cast<char*>(Host.c_str()), REQUEST, 0, 0,
-        HaveContext && !input.empty() ? &inDesc : nullptr, 0, HaveContext ? nullptr : &Context, &outDesc, &attributes, &expiry);
+        HaveContext && !input.empty() ? &inDesc : nullptr, 0, &Context, &outDesc, &attributes, &expiry);
     bool first = !HaveContext;
     if (first && (rc == SEC_I_CONTINUE_NEEDED || rc == SEC_E_OK))
         HaveContext = true;
@@ -166,7 +166,9 @@ TLSCLIENT::STEP SCHANNELCLIENT::Step(std::string& input, std::string& output)
     }
     if (rc == SEC_E_INCOMPLETE_MESSAGE)
         return STEP_MORE;
-    if (rc != SEC_E_OK && rc != SEC_I_CONTINUE_NEEDED && rc != SEC_I_INCOMPLETE_CREDENTIALS)
+    if (rc == SEC_I_INCOMPLETE_CREDENTIALS)
+        return Fail(FAULT_HANDSHAKE, "the server asks for a client certificate");
+    if (rc != SEC_E_OK && rc != SEC_I_CONTINUE_NEEDED)
         return Fail(FAULT_HANDSHAKE, "InitializeSecurityContext " + Hex(static_cast<DWORD>(rc)));
     if (!first) {
         size_t extra = in[1].BufferType == SECBUFFER_EXTRA ? in[1].cbBuffer : 0;
@@ -336,7 +338,7 @@ bool SCHANNELCLIENT::Encrypt(const char* data, int len, std::string& records)
     return true;
 }
 
-bool SCHANNELCLIENT::Decrypt(std::string& input, std::string& plain, bool* closed)
+bool SCHANNELCLIENT::Decrypt(std::string& input, std::string& plain, std::string& output, bool* closed)
 {
     *closed = false;
     while (!input.empty() && HaveContext) {
@@ -364,8 +366,10 @@ bool SCHANNELCLIENT::Decrypt(std::string& input, std::string& plain, bool* close
             *closed = true;
             return true;
         }
-        // SEC_I_RENEGOTIATE: a TLS 1.3 session ticket or key update. The
-        // records after it are read on; a client never renegotiates here.
+        // A TLS 1.3 session ticket or key update: the handshake machinery
+        // takes it from the records that follow, and may have an answer.
+        if (rc == SEC_I_RENEGOTIATE && !input.empty() && Step(input, output) == STEP_FAILED)
+            return false;
     }
     return true;
 }
