@@ -16,68 +16,14 @@
 #include "email.h"
 #include "eximserver.h"
 #include "smtpserver.h"
+#include "tlscerts.h"
 #include "torvo.h"
-#ifdef _WIN32
-#include "win32/rootstore.h"
-#endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 std::string S(const STRING& s) { return s.NotNull() ? std::string(s, s.Length()) : std::string(); }
-
-// Certificates and, under Wine, the trusted test CA, for the whole program.
-class CERTS {
-public:
-    static CERTS& Get()
-    {
-        static CERTS certs;
-        return certs;
-    }
-    bool Made() const { return made_; }
-    std::string Dir() const { return dir_; }
-#ifdef _WIN32
-    bool Trusted() const { return root_ && root_->Added(); }
-#endif
-
-private:
-    CERTS()
-    {
-        dir_ = "/tmp/torvo_tls_" + std::to_string(Clock::now().time_since_epoch().count() % 100000000);
-        std::string script = std::string(TORVO_SOURCE_DIR) + "/tests/fixtures/tls/makecerts";
-        std::string output;
-        made_ = SMTPSERVER::Shell(script + " " + dir_ + " 2>&1", &output);
-        if (!made_)
-            std::fprintf(stderr, "makecerts: %s\n", output.c_str());
-#ifdef _WIN32
-        root_.reset(new TESTROOTCA(testpaths::Native(dir_ + "/ca.der")));
-#endif
-    }
-    ~CERTS() { SMTPSERVER::Shell("rm -rf " + dir_); }
-
-    std::string dir_;
-    bool made_ = false;
-#ifdef _WIN32
-    std::unique_ptr<TESTROOTCA> root_;
-#endif
-};
-
-// exim with TLS: cert names one of makecerts' certificates ("good", "expired",
-// ...); implicit: TLS from the first byte, as on port 465.
-std::unique_ptr<EXIMSERVER> TlsServer(const char* cert, bool implicit = false)
-{
-    std::unique_ptr<EXIMSERVER> server(new EXIMSERVER(false));
-    std::string dir = CERTS::Get().Dir();
-    std::ofstream conf(server->MainConf(), std::ios::binary | std::ios::trunc);
-    conf << "WITH_TLS = yes\n"
-         << "tls_certificate = " << dir << "/" << cert << ".crt\n"
-         << "tls_privatekey = " << dir << "/" << cert << ".key\n"
-         << (implicit ? "TLS_ON_CONNECT = yes\n" : "");
-    conf.close();
-    server->Start();
-    return server;
-}
 
 struct OUTCOME {
     bool Accepted;
@@ -167,8 +113,8 @@ TEST(EmailTlsPolicy, OldHostTextDeliversInTheClear)
 // This build has no TLS: a mode that needs it sends nothing.
 TEST(EmailTlsPolicy, NoTlsInThisBuild)
 {
-    ASSERT_TRUE(CERTS::Get().Made());
-    std::unique_ptr<EXIMSERVER> server = TlsServer("good");
+    ASSERT_TRUE(TLSCERTS::Get().Made());
+    std::unique_ptr<EXIMSERVER> server = TLSCERTS::Server("good");
     ASSERT_TRUE(server->Ready()) << server->StartOutput();
     OUTCOME sent = Send(server->Port(), "required");
     EXPECT_FALSE(sent.Accepted);
@@ -183,8 +129,8 @@ class EmailTls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(CERTS::Get().Made());
-        ASSERT_TRUE(CERTS::Get().Trusted()) << "the test CA did not go into the prefix's Root store";
+        ASSERT_TRUE(TLSCERTS::Get().Made());
+        ASSERT_TRUE(TLSCERTS::Get().Trusted()) << "the test CA did not go into the prefix's Root store";
     }
 };
 
@@ -215,7 +161,7 @@ TEST_F(EmailTls, Cases)
 {
     for (const TLSCASE& c : TLSCASES) {
         SCOPED_TRACE(c.Name);
-        std::unique_ptr<EXIMSERVER> server = c.Cert ? TlsServer(c.Cert, c.Implicit) : std::make_unique<EXIMSERVER>();
+        std::unique_ptr<EXIMSERVER> server = c.Cert ? TLSCERTS::Server(c.Cert, c.Implicit) : std::make_unique<EXIMSERVER>();
         ASSERT_TRUE(server->Ready()) << server->StartOutput();
         if (c.Auth) {
             server->OfferAuth(c.Auth);
@@ -258,7 +204,7 @@ TEST_F(EmailTls, ServerDropsMidHandshake)
 // clear text of the dialogue.
 TEST_F(EmailTls, LogShowsTlsNotCredentials)
 {
-    std::unique_ptr<EXIMSERVER> server = TlsServer("good");
+    std::unique_ptr<EXIMSERVER> server = TLSCERTS::Server("good");
     ASSERT_TRUE(server->Ready()) << server->StartOutput();
     server->OfferAuth("LOGIN");
     server->RequireAuth(true);

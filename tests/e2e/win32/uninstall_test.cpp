@@ -18,6 +18,7 @@
 #include "outside.h"
 #include "setupfolder.h"
 #include "smtpserver.h"
+#include "tlscerts.h"
 #include "uidriver.h"
 #include "zipwriter.h"
 
@@ -676,6 +677,32 @@ TEST_F(UninstallTest, CancelledMailIsNotOfferedAgain)
     ExpectNothingShown("after the confirmed full removal");
     FinishRemoval();
     EXPECT_EQ(server.Sessions(), 0);
+}
+
+// The feedback mail to a server that demands TLS, its certificate checked
+// against the test CA in the prefix's Root store.
+TEST_F(UninstallTest, FeedbackMailGoesOverTls)
+{
+    ASSERT_TRUE(TLSCERTS::Get().Made());
+    ASSERT_TRUE(TLSCERTS::Get().Trusted());
+    std::unique_ptr<EXIMSERVER> server = TLSCERTS::Server("good");
+    ASSERT_TRUE(server->Ready()) << server->StartOutput();
+    Install({{"UninstallEmail", "feedback@maker.test;localhost:" + std::to_string(server->Port()) + " tls=required"}});
+    StartUninstall(Entry("UninstallString"));
+    ConfirmAndFollowTheCopy();
+    ASSERT_TRUE(Page(COMMENT));
+    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Sent over TLS")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
+    Press(SEND);
+    HWND send = SendDialog();
+    ASSERT_TRUE(send);
+    SendAndClose(send);
+    Press(NEXT);
+    ChooseEverything();
+    FinishRemoval();
+    ASSERT_TRUE(server->WaitForDelivered(1));
+    EXPECT_TRUE(server->WaitForLog(" X=TLS1.")) << server->MainLog();
+    EXPECT_TRUE(Contains(server->ReadLinux(server->Delivered()[0]), "Sent over TLS"));
 }
 
 TEST_F(UninstallTest, EverythingOfAQuillgateProductWithABlankInItsKey)

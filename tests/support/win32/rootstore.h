@@ -1,7 +1,8 @@
 // A test CA in the Wine prefix's own "Root" store for the life of the object,
-// so that Schannel and the certificate chain engine trust what it signed.
-// The store is the prefix's (its registry), never this machine's trust; the
-// object refuses to touch a store outside Wine.
+// so that Schannel and the certificate chain engine trust what it signed,
+// in this process and in the programs it starts. The store is the prefix's
+// (its registry), never this machine's trust; outside Wine the object does
+// nothing.
 #pragma once
 
 #include <windows.h>
@@ -21,26 +22,40 @@ public:
         std::ifstream in(derPath, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
-        std::string der = bytes.str();
-        // The machine's Root store: adding to the user's would ask the user first on Windows.
-        store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
-        if (store_ && !der.empty())
-            CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING,
-                                             reinterpret_cast<const BYTE*>(der.data()),
-                                             static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                             &added_);
+        der_ = bytes.str();
+        // The store is closed again at once: a registry store writes its
+        // certificates when it is closed, and the chain engine reads them from there.
+        HCERTSTORE store = Open();
+        added_ = store && !der_.empty() &&
+                 CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
+                                                  reinterpret_cast<const BYTE*>(der_.data()),
+                                                  static_cast<DWORD>(der_.size()), CERT_STORE_ADD_REPLACE_EXISTING,
+                                                  nullptr);
+        if (store)
+            CertCloseStore(store, 0);
     }
     ~TESTROOTCA()
     {
-        if (added_)
-            CertDeleteCertificateFromStore(added_);   // frees the context too
-        if (store_)
-            CertCloseStore(store_, 0);
+        if (!added_)
+            return;
+        PCCERT_CONTEXT ca = CertCreateCertificateContext(
+            X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()), static_cast<DWORD>(der_.size()));
+        HCERTSTORE store = Open();
+        if (store && ca) {
+            PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, ca,
+                                                              nullptr);
+            if (found)
+                CertDeleteCertificateFromStore(found);   // frees found
+        }
+        if (ca)
+            CertFreeCertificateContext(ca);
+        if (store)
+            CertCloseStore(store, 0);
     }
     TESTROOTCA(const TESTROOTCA&) = delete;
     TESTROOTCA& operator=(const TESTROOTCA&) = delete;
 
-    bool Added() const { return added_ != nullptr; }
+    bool Added() const { return added_; }
 
 private:
     static bool UnderWine()
@@ -48,7 +63,12 @@ private:
         HMODULE ntdll = GetModuleHandleA("ntdll.dll");
         return ntdll && GetProcAddress(ntdll, "wine_get_version");
     }
+    // The machine's Root store: on Windows, adding to the user's would ask first.
+    static HCERTSTORE Open()
+    {
+        return CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
+    }
 
-    HCERTSTORE store_ = nullptr;
-    PCCERT_CONTEXT added_ = nullptr;
+    std::string der_;
+    bool added_ = false;
 };
