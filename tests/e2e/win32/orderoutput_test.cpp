@@ -355,7 +355,8 @@ TEST_F(OrderOutputTest, OrderMailGoesOverTls)
     ASSERT_TRUE(server->Ready()) << server->StartOutput();
     KeyValues desk = Distributor("orders@desk.invalid|localhost:" + std::to_string(server->Port()) + " tls=implicit");
     Start(desk);
-    FillInTheOrder(0, nullptr);
+    std::string shown;
+    FillInTheOrder(0, &shown);
     Press(MAIL);
     HWND send = ui::WaitForWindow(folder.Window("Internet Connection"), 15000);
     ASSERT_TRUE(send) << ui::LastError();
