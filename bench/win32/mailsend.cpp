@@ -5,6 +5,7 @@
 //   mailsend.exe CA.der "HOST-TEXT" ADDRESS MESSAGE-FILE ROUNDS
 //
 // CA.der goes into the Wine prefix's own Root store for the run ("-": none).
+// With MAILSEND_LOG set, the trace log (the device's included) goes there.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "email.h"
+#include "torvo.h"
 #include "win32/rootstore.h"
 
 int main(int argc, char** argv)
@@ -21,6 +23,10 @@ int main(int argc, char** argv)
     if (argc != 6) {
         std::fprintf(stderr, "usage: mailsend CA.der HOST-TEXT ADDRESS MESSAGE-FILE ROUNDS\n");
         return 2;
+    }
+    if (const char* log = std::getenv("MAILSEND_LOG")) {
+        LogOption((std::string("/LOGIT:") + log).c_str());
+        LogOption("/LOG:783");
     }
     std::unique_ptr<TESTROOTCA> ca;
     if (std::string(argv[1]) != "-") {

@@ -229,12 +229,10 @@ void SCHANNELCLIENT::Describe()
 }
 
 // The chain's own findings first (they tell expired from untrusted); then the
-// SSL policy for the host name. An unreachable revocation list is no verdict.
+// SSL policy for the host name.
 SCHANNELCLIENT::FAULT SCHANNELCLIENT::CheckChain(PCCERT_CHAIN_CONTEXT chain)
 {
     DWORD status = chain->TrustStatus.dwErrorStatus;
-    if (status & CERT_TRUST_IS_REVOKED)
-        return FAULT_REVOKED;
     if (status & (CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_CTL_IS_NOT_TIME_VALID))
         return FAULT_EXPIRED;
     if (status & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_CYCLIC))
@@ -260,8 +258,6 @@ SCHANNELCLIENT::FAULT SCHANNELCLIENT::CheckChain(PCCERT_CHAIN_CONTEXT chain)
     Detail = "policy " + Hex(verdict.dwError);
     switch (static_cast<HRESULT>(verdict.dwError)) {
     case 0:
-    case CRYPT_E_NO_REVOCATION_CHECK:
-    case CRYPT_E_REVOCATION_OFFLINE:
         return FAULT_NONE;
     case CERT_E_CN_NO_MATCH:
         return FAULT_WRONGHOST;
@@ -297,9 +293,11 @@ SCHANNELCLIENT::FAULT SCHANNELCLIENT::CheckCertificate()
     para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     FAULT fault = FAULT_CERTIFICATE;
-    // The server's intermediate certificates come in the certificate's own store.
-    if (CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para,
-                                CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain)) {
+    // The server's intermediate certificates come in the certificate's own
+    // store. Trust, dates and name are judged on a chain built without
+    // revocation checking: a revocation list that cannot be reached would
+    // otherwise end the policy check before it looked at the name.
+    if (CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain)) {
         fault = CheckChain(chain);
         char status[32];
         std::snprintf(status, sizeof status, ", chain 0x%08lx",
@@ -308,6 +306,16 @@ SCHANNELCLIENT::FAULT SCHANNELCLIENT::CheckCertificate()
         CertFreeCertificateChain(chain);
     } else {
         Detail = "CertGetCertificateChain " + Hex(GetLastError());
+    }
+    // Then revocation: only a list that says "revoked" is a verdict.
+    if (fault == FAULT_NONE &&
+        CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para,
+                                CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain)) {
+        if (chain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_REVOKED) {
+            fault = FAULT_REVOKED;
+            Detail += ", revoked";
+        }
+        CertFreeCertificateChain(chain);
     }
     CertFreeCertificateContext(cert);
     return fault;

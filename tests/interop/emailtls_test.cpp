@@ -176,8 +176,9 @@ TEST_F(EmailTls, Cases)
             EXPECT_NE(sent.Result.find("[" + sent.Tls + "]"), std::string::npos) << sent.Result;
             EXPECT_TRUE(server->WaitForDelivered(1));
             EXPECT_TRUE(server->WaitForLog(" X=TLS1."));
-            if (c.Auth)
+            if (c.Auth) {
                 EXPECT_NE(server->MainLog().find(std::string(" A=")), std::string::npos) << server->MainLog();
+            }
         } else {
             EXPECT_FALSE(sent.Accepted);
             EXPECT_EQ(sent.Result, c.Expect);
