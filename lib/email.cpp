@@ -544,6 +544,8 @@ bool SMTPSESSION::Envelope()
 bool SMTPSESSION::Transfer(const STRING& message)
 {
     LogLine("EMAIL::SendMail before writing the message\n");
+    // DATA's 354 explains nothing should the transfer fail.
+    Reply = "";
     const char* text = message.NotNull() ? (const char*)message : "";
     int length = message.Length();
     int start = 0;
