@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "appstate.h"
@@ -629,11 +630,13 @@ bool EMAIL::SendMail(const STRING& message, char* result, int resultSize, long t
     if (!CheckFields(text)) {
         LogLine("EMAIL::SendMail refused: %s\n", (const char*)text);
     } else {
-        SMTPSESSION session(*this, timeout);
-        Running(&session);
-        accepted = session.Run(message);
+        // On the heap: the device's read-ahead alone is 8 KiB, and the send
+        // dialog sends from a thread with a 32 KiB stack.
+        std::unique_ptr<SMTPSESSION> session(new SMTPSESSION(*this, timeout));
+        Running(session.get());
+        accepted = session->Run(message);
         Running(nullptr);
-        text = session.ResultText();
+        text = session->ResultText();
     }   // the device goes here, dropping a call that is still up
     if (result && resultSize > 0) {
         std::memset(result, 0, static_cast<size_t>(resultSize));
