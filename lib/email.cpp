@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "appstate.h"
@@ -619,6 +620,8 @@ bool SMTPSESSION::Envelope()
 bool SMTPSESSION::Transfer(const STRING& message)
 {
     LogLine("EMAIL::SendMail before writing the message\n");
+    // DATA's 354 explains nothing should the transfer fail.
+    Reply = "";
     const char* text = message.NotNull() ? (const char*)message : "";
     int length = message.Length();
     int start = 0;
@@ -712,12 +715,14 @@ bool EMAIL::SendMail(const STRING& message, char* result, int resultSize, long t
     if (!CheckFields(text)) {
         LogLine("EMAIL::SendMail refused: %s\n", (const char*)text);
     } else {
-        SMTPSESSION session(*this, timeout);
-        Running(&session);
-        accepted = session.Run(message);
+        // On the heap: the device's read-ahead alone is 8 KiB, and the send
+        // dialog sends from a thread with a 32 KiB stack.
+        std::unique_ptr<SMTPSESSION> session(new SMTPSESSION(*this, timeout));
+        Running(session.get());
+        accepted = session->Run(message);
         Running(nullptr);
-        text = session.ResultText();
-        Tls = session.TlsUsed();
+        text = session->ResultText();
+        Tls = session->TlsUsed();
     }   // the device goes here, dropping a call that is still up
     if (result && resultSize > 0) {
         std::memset(result, 0, static_cast<size_t>(resultSize));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "email.h"
 #include "feedbackmail.h"
 #include "outside.h"
 #include "setupfolder.h"
@@ -579,7 +580,10 @@ TEST_F(UninstallTest, CommentPageMailsTheCommentToTheEntrysReceiverOnce)
     ASSERT_EQ(server.Mails(), 1);
     EXPECT_EQ(server.Envelope(1), "MAIL feedback@maker.test\nRCPT feedback@maker.test\n");
     std::string mail = server.Mail(1);
-    EXPECT_EQ(mail.find("From: anonymous\r\nTo: feedback@maker.test\r\n"), 0u) << mail;
+    EXPECT_EQ(mail.find(std::string("From: anonymous <anonymous@") + EMAIL::ClientDomain() +
+                        ">\r\nTo: feedback@maker.test\r\n"),
+              0u)
+        << mail;
     EXPECT_TRUE(Contains(mail, "Subject: Tool V2.1 uninstall\r\n")) << mail;
     EXPECT_TRUE(Contains(mail, "\r\n\r\nToo slow on my old machine")) << mail;
 }
