@@ -215,7 +215,9 @@ TEST_F(EximMail, LoginsAsTheServerRecordsThem)
         exim->OfferAuth(c.offered);
         size_t before = exim->Delivered().size();
         std::string logBefore = exim->MainLog();
-        EMAIL mail("", "maker@example.com", "Login", "Text.", exim->Host().c_str());
+        // This exim offers no TLS: credentials go out in the clear only to a
+        // host that says so.
+        EMAIL mail("", "maker@example.com", "Login", "Text.", (exim->Host() + " tls=off").c_str());
         mail.SetUser(EXIMSERVER::USER);
         mail.SetPassword(c.password);
         std::string text;

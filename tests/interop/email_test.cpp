@@ -260,6 +260,9 @@ TEST_F(SmtpMail, Authentication)
         int mails = server->Mails();
         int session = server->Sessions() + 1;
         auto mail = Mail();
+        // The test server speaks no TLS: credentials go out in the clear only
+        // to a host that says so.
+        mail->SmtpHost += " tls=off";
         mail->SetUser(c.user);
         mail->SetPassword(c.password);
         RESULT r = Send(*mail);
@@ -289,6 +292,7 @@ TEST_F(SmtpMail, CredentialsNeverReachTheLog)
         server->Behave(std::string("auth=") + mechanisms + "\nuser=" + user + "\npassword=" + password + "\n");
         int session = server->Sessions() + 1;
         auto mail = Mail();
+        mail->SmtpHost += " tls=off";   // no TLS on the test server
         mail->SetUser(user);
         mail->SetPassword(password);
         TRACE trace;
