@@ -104,7 +104,7 @@ int WaitConnect(SOCKETHANDLE s, long ms, int* connected, int* failed)
         error = errno;
     if (error != 0) {
         Failed(error);
-        *failed = 1;
+        *failed = error == ECONNREFUSED ? CONNECTREFUSED : 1;
     } else if ((revents & POLLOUT) && !(revents & (POLLERR | POLLHUP))) {
         *connected = 1;
     } else {

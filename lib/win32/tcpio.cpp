@@ -85,7 +85,13 @@ int WaitConnect(SOCKETHANDLE s, long ms, int* connected, int* failed)
     bool writable = false, broken = false;
     int rc = SelectOne(s, false, true, true, ms, nullptr, &writable, &broken);
     *connected = writable && !broken;
-    *failed = broken;
+    *failed = 0;
+    if (broken) {
+        int error = 0;
+        int len = sizeof error;
+        getsockopt(Raw(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len);
+        *failed = error == WSAECONNREFUSED ? CONNECTREFUSED : 1;
+    }
     return rc == SOCKET_ERROR ? -1 : rc;
 }
 

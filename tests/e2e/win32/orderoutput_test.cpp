@@ -19,6 +19,7 @@
 #include "smtpserver.h"
 #include "stringarray.h"
 #include "testpaths.h"
+#include "tlscerts.h"
 #include "uidriver.h"
 #include "wizard.h"
 
@@ -283,6 +284,39 @@ TEST_F(OrderOutputTest, SavedPrintedAndMailedOrderIsTheDocument)
     // The card number is in the saved order and nowhere else.
     EXPECT_EQ(std::string::npos, e2e::ReadFile(folder.Path("order.cfg")).find(CardNumber));
     EXPECT_EQ(std::string::npos, folder.AssertLog().find(CardNumber));
+}
+
+// The order mail through a submission server that demands TLS (port 465's
+// implicit TLS), its certificate checked against the test CA in the
+// prefix's Root store.
+TEST_F(OrderOutputTest, OrderMailGoesOverTls)
+{
+    ASSERT_TRUE(TLSCERTS::Get().Made());
+    ASSERT_TRUE(TLSCERTS::Get().Trusted());
+    std::unique_ptr<EXIMSERVER> server = TLSCERTS::Server("good", true);
+    ASSERT_TRUE(server->Ready()) << server->StartOutput();
+    KeyValues desk = Distributor("orders@desk.invalid|localhost:" + std::to_string(server->Port()) + " tls=implicit");
+    Start(desk);
+    std::string shown;
+    FillInTheOrder(0, &shown);
+    Press(MAIL);
+    HWND send = ui::WaitForWindow(folder.Window("Internet Connection"), 15000);
+    ASSERT_TRUE(send) << ui::LastError();
+    ASSERT_TRUE(ui::Click(GetDlgItem(send, SEND)));
+    Answer();   // the connect prompt
+    EXPECT_EQ("Your mail has been sent. Thank you!", Answer());
+    ASSERT_TRUE(ui::WaitForEnabled(GetDlgItem(send, IDCANCEL), true)) << ui::LastError();
+    ASSERT_TRUE(ui::Click(GetDlgItem(send, IDCANCEL))) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForWindowGone(send));
+    ASSERT_TRUE(server->WaitForDelivered(1));
+    EXPECT_TRUE(server->WaitForLog(" X=TLS1.")) << server->MainLog();
+    std::string mail = server->ReadLinux(server->Delivered()[0]);
+    EXPECT_NE(std::string::npos, mail.find("TORVO ENCRYPTED EMAIL -- BEGIN"));
+    EXPECT_EQ(std::string::npos, mail.find(CardNumber));
+    ASSERT_TRUE(Next(FINAL));
+    Press(CANCEL);
+    Answer();
+    EXPECT_EQ(0, folder.WaitForExit());
 }
 
 TEST_F(OrderOutputTest, DirectDebitIsNotMailedAndACancelledMailUndoesTheSave)
