@@ -19,7 +19,7 @@ using e2e::KeyValues;
 
 namespace {
 
-enum { EXIT_OK = 0, EXIT_NOCONFIG = 2, EXIT_DESTINATION = 3, EXIT_FILES = 4, EXIT_BUSY = 5, EXIT_NOLANGUAGE = 99 };
+enum { EXIT_OK = 0, EXIT_NOCONFIG = 2, EXIT_DESTINATION = 3, EXIT_FILES = 4, EXIT_BUSY = 1618, EXIT_NOLANGUAGE = 99 };
 
 std::string ShellFolder(int csidl)
 {
@@ -348,7 +348,7 @@ TEST_F(SilentTest, RemovalWhileAnotherSetupOfTheProductRuns)
     EXPECT_EQ(RunCommand(quiet, first.process->Id()), EXIT_BUSY) << RemoveLog();
     EXPECT_TRUE(e2e::FileExists(dest + "\\readme.txt"));
     EXPECT_FALSE(Entry().empty());
-    EXPECT_TRUE(Contains(RemoveLog(), "RunUninstaller exit code 5 reported to the first run")) << RemoveLog();
+    EXPECT_TRUE(Contains(RemoveLog(), "RunUninstaller exit code 1618 reported to the first run")) << RemoveLog();
 
     // An interactive removal says so once the user has confirmed it.
     ui::Process interactive;
