@@ -15,6 +15,7 @@
 
 #include "appstate.h"
 #include "osys.h"
+#include "osysfile.h"
 #include "strings.h"
 #include "torvoport.h"
 
@@ -130,8 +131,12 @@ std::string RunLogPath(const char* name)
 {
     if (!IsRelativePath(name) || startFolder.empty())
         return name;
-    char last = startFolder.back();
-    return startFolder + (last == '\\' || last == '/' ? "" : "\\") + name;
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    return (const char*)OSYS::JoinPath(startFolder.c_str(), name, separator);
 }
 
 // The first line of each run in a shared deployment log: when, which program

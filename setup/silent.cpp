@@ -13,7 +13,8 @@ bool PassiveRun() { return TestArg("PASSIVE") && !TestArg("SILENT"); }
 
 int InteractiveExitCode(int code)
 {
-    return code == SETUPEXIT_CANCELLED || code == SETUPEXIT_BUSY ? code : SETUPEXIT_OK;
+    bool passedOn = code == SETUPEXIT_CANCELLED || code == SETUPEXIT_BUSY || code == SETUPEXIT_RESTART;
+    return passedOn ? code : SETUPEXIT_OK;
 }
 
 STRING DirArgument()

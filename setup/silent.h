@@ -4,8 +4,8 @@
 // every question gets its unattended answer, which the trace log records.
 // "/DIR:<folder>" (or "-DIR <folder>") names the destination. A run ends
 // with one of the exit codes below: a silent or passive one with any of them,
-// an interactive one with 0, SETUPEXIT_CANCELLED, SETUPEXIT_BUSY or
-// SETUPEXIT_NOLANGUAGE (it tells the user everything else).
+// an interactive one with 0, SETUPEXIT_CANCELLED, SETUPEXIT_BUSY,
+// SETUPEXIT_RESTART or SETUPEXIT_NOLANGUAGE (it tells the user the rest).
 //
 // The enum is the table deployment tools are told about: each code's comment
 // ends with the response a winget manifest declares for it.
@@ -25,8 +25,9 @@ enum SETUPEXIT {
 };
 
 // The exit code of an interactive run whose job ended with code: the user
-// was told everything else, so only a cancel and a busy product are passed on
-// (a tool that started the run interactively still learns those); 0 else.
+// was told everything else, so only a cancel, a busy product and a restart
+// still needed are passed on (a tool that started the run interactively
+// learns those); 0 else.
 int InteractiveExitCode(int code);
 
 // True when the command line holds "/SILENT" or "/PASSIVE" (or their "-"

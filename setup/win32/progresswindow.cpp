@@ -6,8 +6,6 @@
 #include "osys.h"
 #include "torvo.h"
 
-const char* const PROGRESSWINDOW::ClassName = "TorvoSetupProgress";
-
 namespace {
 
 const UINT UM_CLOSEPROGRESS = WM_USER + 1;

@@ -11,7 +11,7 @@
 class PROGRESSWINDOW {
 public:
     // The window's class, by which tests and tools can tell it.
-    static const char* const ClassName;
+    static constexpr const char* ClassName = "TorvoSetupProgress";
 
     PROGRESSWINDOW() = default;
     ~PROGRESSWINDOW();   // closes the window

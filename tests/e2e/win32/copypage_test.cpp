@@ -15,6 +15,7 @@
 #include "setupfolder.h"
 #include "uidriver.h"
 #include "zipwriter.h"
+#include "silent.h"
 
 namespace ui = uidriver;
 using e2e::KeyValues;
@@ -106,7 +107,7 @@ protected:
         HWND box = ui::WaitForMessageBox(folder.Window(Title));
         ASSERT_TRUE(box) << ui::LastError();
         ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
-        EXPECT_EQ(folder.WaitForExit(), 0);
+        EXPECT_EQ(folder.WaitForExit(), SETUPEXIT_CANCELLED);
     }
     // The hook lines of the copy events, in order.
     std::vector<std::string> CopyHookLines()

@@ -12,6 +12,7 @@
 #include "setupfolder.h"
 #include "uidriver.h"
 #include "win32/printcheck.h"
+#include "silent.h"
 
 namespace ui = uidriver;
 using e2e::KeyValues;
@@ -148,7 +149,7 @@ protected:
         HWND box = ui::WaitForMessageBox(folder.Window(frameTitle));
         ASSERT_TRUE(box) << ui::LastError();
         ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
-        EXPECT_EQ(folder.WaitForExit(), 0);
+        EXPECT_EQ(folder.WaitForExit(), SETUPEXIT_CANCELLED);
     }
     std::string HookLine(int event)
     {

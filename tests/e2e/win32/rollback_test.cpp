@@ -14,6 +14,7 @@
 #include "setupfolder.h"
 #include "uidriver.h"
 #include "zipwriter.h"
+#include "silent.h"
 
 namespace ui = uidriver;
 using e2e::KeyValues;
@@ -252,7 +253,7 @@ protected:
         HWND box = ui::WaitForMessageBox(folder.Window(Title));
         ASSERT_TRUE(box) << ui::LastError();
         ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
-        EXPECT_EQ(folder.WaitForExit(), 0);
+        EXPECT_EQ(folder.WaitForExit(), SETUPEXIT_CANCELLED);
     }
     bool Page(int marker, int timeoutMs = 10000)
     {
