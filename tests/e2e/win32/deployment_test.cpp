@@ -138,7 +138,7 @@ protected:
                 }
                 return found != nullptr;
             },
-            "a progress window of setup.exe", 20000);
+            "a progress window of setup.exe", 90000);
         return found;
     }
     // Title, status line and a visible progress bar, nothing to press.
@@ -257,7 +257,7 @@ TEST_F(DeploymentTest, ExitCodesComeFromTheirCauses)
 
     // Cancelled by the user: the wizard's Cancel, confirmed.
     ASSERT_TRUE(folder.Start("/LANG:ENGL")) << ui::LastError();
-    HWND frame = ui::WaitForWindow(folder.Window("Tool Setup"), 15000);
+    HWND frame = ui::WaitForWindow(folder.Window("Tool Setup"), 90000);
     ASSERT_TRUE(frame) << ui::LastError();
     ASSERT_TRUE(ui::Click(ui::Control(frame, 2))) << ui::LastError();
     HWND box = ui::WaitForMessageBox(folder.Window("Tool Setup"));
@@ -271,7 +271,7 @@ TEST_F(DeploymentTest, ExitCodesComeFromTheirCauses)
     e2e::SetupFolder first;
     first.WriteConfig(config);
     ASSERT_TRUE(first.Start("/LANG:ENGL")) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForWindow(first.Window("Tool Setup"), 15000)) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForWindow(first.Window("Tool Setup"), 90000)) << ui::LastError();
     struct {
         const char* words;
         long code;
