@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "silent.h"
+#include "stringtext.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ void CommandLine(const std::vector<std::string>& words)
         APP::AddArgument(word.c_str());
 }
 
-std::string Text(const STRING& s) { return s.NotNull() ? std::string(s) : std::string("<null>"); }
-
 } // namespace
 
 TEST(Silent, SwitchesInBothForms)
@@ -29,20 +28,20 @@ TEST(Silent, SwitchesInBothForms)
         std::string dir;
         bool passive;
     } cases[] = {
-        {{}, false, "<null>", false},
-        {{"/SILENT"}, true, "<null>", false},
+        {{}, false, "<null string>", false},
+        {{"/SILENT"}, true, "<null string>", false},
         {{"-silent", "/DIR:C:\\Tools\\My Tool"}, true, "C:\\Tools\\My Tool", false},
         {{"-DIR", "D:\\Apps\\Tool\\\\"}, false, "D:\\Apps\\Tool", false},     // trailing backslashes go
         {{"/DIR:E:\\"}, false, "E:\\", false},                               // a drive root keeps its own
-        {{"/SILENTLY"}, false, "<null>", false},                             // not a prefix test
-        {{"-remove", "Key", "/SILENT"}, true, "<null>", false},
-        {{"-DIR"}, false, "<null>", false},                                  // no word follows
+        {{"/SILENTLY"}, false, "<null string>", false},                             // not a prefix test
+        {{"-remove", "Key", "/SILENT"}, true, "<null string>", false},
+        {{"-DIR"}, false, "<null string>", false},                                  // no word follows
         // Passive decides as silent and shows its progress, unless /SILENT
         // promises that nothing is shown.
-        {{"/passive"}, true, "<null>", true},
-        {{"-PASSIVE", "-remove", "Key"}, true, "<null>", true},
-        {{"/PASSIVE", "/SILENT"}, true, "<null>", false},
-        {{"/PASSIVELY"}, false, "<null>", false},
+        {{"/passive"}, true, "<null string>", true},
+        {{"-PASSIVE", "-remove", "Key"}, true, "<null string>", true},
+        {{"/PASSIVE", "/SILENT"}, true, "<null string>", false},
+        {{"/PASSIVELY"}, false, "<null string>", false},
     };
     for (const auto& c : cases) {
         CommandLine(c.words);
