@@ -11,9 +11,11 @@
 #include <cstring>
 #include <cctype>
 #include <ctime>
+#include <string>
 
 #include "appstate.h"
 #include "osys.h"
+#include "osysfile.h"
 #include "strings.h"
 #include "torvoport.h"
 
@@ -33,9 +35,16 @@ std::atomic<unsigned long> levelMask{0};
 std::atomic<bool> noDialog{false};
 std::atomic<ASSERTQUESTION> questionHandler{nullptr};
 std::atomic<long> timeBase{-1};
-char logName[NAMEMAX + 1];
+std::string logName;
 bool writeThrough = false;
 bool appendMode = false;
+bool runLog = false;   // the file was named by "/LOG:<file>"
+// What the run line of a "/LOG:<file>" log names, and where a relative file
+// name of it lies: the folder the program was started in, not the program's
+// own, which may be read-only media or a share.
+std::string runVersion = "?";
+std::string runCommandLine;
+std::string startFolder;
 
 // Case-insensitive comparison of at most n characters (the C library's name
 // for it differs between the platforms).
@@ -94,11 +103,50 @@ void ChooseLogName(const char* word)
     if (IsWord(name, "UNIQUE")) {
         OSYS::LOCALTIME t;
         OSYS::ReadLocalTime(t);
-        snprintf(logName, sizeof(logName), "LOGIT_%lu_%d.log", (unsigned long)OSYS::GetSeconds(),
-                 t.Millisecond);
+        char unique[64];
+        snprintf(unique, sizeof(unique), "LOGIT_%lu_%d.log", (unsigned long)OSYS::GetSeconds(), t.Millisecond);
+        logName = unique;
         return;
     }
-    snprintf(logName, sizeof(logName), "%s", name);
+    logName.assign(name, strnlen(name, NAMEMAX));
+}
+
+// "/LOG:" followed by nothing or by decimal digits only is a level mask;
+// anything else names a file.
+bool IsLevelValue(const char* value)
+{
+    for (; *value != '\0'; ++value)
+        if (!isdigit((unsigned char)*value))
+            return false;
+    return true;
+}
+
+bool IsRelativePath(const char* path)
+{
+    bool drive = isalpha((unsigned char)path[0]) && path[1] == ':';
+    return !drive && path[0] != '\\' && path[0] != '/';
+}
+
+std::string RunLogPath(const char* name)
+{
+    if (!IsRelativePath(name) || startFolder.empty())
+        return name;
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    return (const char*)OSYS::JoinPath(startFolder.c_str(), name, separator);
+}
+
+// The first line of each run in a shared deployment log: when, which program
+// and how it was started.
+void WriteRunLine()
+{
+    OSYS::LOCALTIME t;
+    OSYS::ReadLocalTime(t);
+    LogLine("=== RUN %04d-%02d-%02d %02d:%02d:%02d %s, command line: %.6000s\n", t.Year, t.Month, t.Day, t.Hour,
+            t.Minute, t.Second, runVersion.c_str(), runCommandLine.c_str());
 }
 
 void WriteStartLines()
@@ -123,9 +171,29 @@ void OpenLog(const char* word)
     ChooseLogName(word);
     writeThrough = SameText(word, "/LOGITHARD", 10);
     appendMode = SameText(word, "/LOGITKEEP", 10);
-    logFile = torvoport::OpenLogFile(logName, appendMode, writeThrough);
+    runLog = false;
+    logFile = torvoport::OpenLogFile(logName.c_str(), appendMode, writeThrough);
     if (logFile != nullptr) {
         loggingOn = true;
+        WriteStartLines();
+    }
+    torvoport::UnlockLog();
+}
+
+// "/LOG:<file>": always appended to, so that every run a deployment tool
+// makes (and both processes of a removal) end up in the one file.
+void OpenRunLog(const char* name)
+{
+    torvoport::LockLog();
+    CloseLog();
+    logName = RunLogPath(name);
+    writeThrough = false;
+    appendMode = true;
+    runLog = true;
+    logFile = torvoport::OpenLogFile(logName.c_str(), true, false);
+    if (logFile != nullptr) {
+        loggingOn = true;
+        WriteRunLine();
         WriteStartLines();
     }
     torvoport::UnlockLog();
@@ -273,6 +341,8 @@ bool LogOption(const char* word)
         OpenLog(word);
     } else if (IsWord(word, "/LOGDEBUG") || IsWord(word, "/LOGDBG")) {
         debugOutput = true;
+    } else if (StartsWith(word, "/LOG:") && !IsLevelValue(word + 5)) {
+        OpenRunLog(word + 5);
     } else if (StartsWith(word, "/LOG:")) {
         levelMask |= (unsigned long)atoi(word + 5);
         if (!loggingOn)
@@ -285,6 +355,32 @@ bool LogOption(const char* word)
         return false;
     }
     return true;
+}
+
+void SetLogRunInfo(const char* version, const char* commandLine, const char* folder)
+{
+    runVersion = version ? version : "?";
+    runCommandLine = commandLine ? commandLine : "";
+    startFolder = folder ? folder : "";
+}
+
+std::string LogFileOfWord(const char* word)
+{
+    if (word == nullptr || !StartsWith(word, "/LOG:") || IsLevelValue(word + 5))
+        return std::string();
+    return RunLogPath(word + 5);
+}
+
+bool LogReopen()
+{
+    torvoport::LockLog();
+    bool reopened = false;
+    if (logFile == nullptr && runLog) {
+        logFile = torvoport::OpenLogFile(logName.c_str(), true, false);
+        reopened = loggingOn = logFile != nullptr;
+    }
+    torvoport::UnlockLog();
+    return reopened;
 }
 
 bool NoAssertDialog()

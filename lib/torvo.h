@@ -6,11 +6,29 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Applies one logging option ("/LOGIT", "/LOGIT:file", "/LOGITKEEP", "/LOGITHARD",
-// "/LOGDEBUG", "/LOGDBG", "/LOG:n", "/LOGITCLOSE", "/NOASSERT"); case-insensitive.
+// "/LOGDEBUG", "/LOGDBG", "/LOG:n", "/LOG:file", "/LOGITCLOSE", "/NOASSERT");
+// case-insensitive.
 // False when the word is not a logging option.
 bool LogOption(const char* word);
+
+// "/LOG:<file>" (anything after the colon but a decimal level) appends to
+// that file, starting each run with a line that names the time, the version
+// and the command line given here; a relative file name lies in startFolder
+// (the folder the program was started in). Call once, before the first option.
+void SetLogRunInfo(const char* version, const char* commandLine, const char* startFolder);
+
+// The full path of the file a "/LOG:<file>" word names; empty for any other
+// word. A process started elsewhere is handed this path, not the word.
+std::string LogFileOfWord(const char* word);
+
+// Opens the "/LOG:<file>" log last used again after "/LOGITCLOSE", for a
+// process that let another one append to it meanwhile. False when the last
+// log was not such a file (a /LOGIT file would be emptied or left in a folder
+// that is being removed) or it cannot be opened.
+bool LogReopen();
 
 // Writes one printf-style line when logging or debug output is on; false otherwise.
 // A format without "%" is written as it stands.

@@ -19,6 +19,10 @@ extern NEWSETUPHOOK_PROC NewSetupHook;
 
 namespace SETUP {
 
+// The program's name and version, as the language loading and the log name them.
+constexpr const char* ProgramName = "setup";
+constexpr const char* ProgramVersion = "1.00";
+
 // The default new-style hook: logs the event, a2 and a6, returns 1.
 int SETUPHOOK_CALL NewSetupHookDummy(int event, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6);
 

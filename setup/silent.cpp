@@ -6,7 +6,16 @@
 #include "app.h"
 #include "torvo.h"
 
-bool SilentRun() { return TestArg("SILENT"); }
+bool SilentRun() { return TestArg("SILENT") || TestArg("PASSIVE"); }
+
+// "/SILENT" promises that nothing is shown: it wins over "/PASSIVE".
+bool PassiveRun() { return TestArg("PASSIVE") && !TestArg("SILENT"); }
+
+int InteractiveExitCode(int code)
+{
+    bool passedOn = code == SETUPEXIT_CANCELLED || code == SETUPEXIT_BUSY || code == SETUPEXIT_RESTART;
+    return passedOn ? code : SETUPEXIT_OK;
+}
 
 STRING DirArgument()
 {

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+
+#include "torvo.h"
 
 namespace UNINSTALL {
 
@@ -140,11 +143,17 @@ STRING RelaunchArguments(const STRING& keyName, const char* const* words, int co
         const char* name = nullptr;
         if (!word)
             continue;
+        std::string runLog = LogFileOfWord(word);
         if (IsLogOpenWord(word, &name)) {
             AppendWord(line, PlaceLogWord(word, name, logFolder));
+        } else if (!runLog.empty()) {
+            // The copy starts in its private folder: it is handed the path
+            // this run resolved, so both append to the same file.
+            AppendWord(line, STRING("/LOG:") || runLog.c_str());
         } else if (StartsWithIgnoringCase(word, "/LOG:") || IsWordIgnoringCase(word, "/LOGDEBUG") ||
                    IsWordIgnoringCase(word, "/LOGDBG") || IsWordIgnoringCase(word, "/NOASSERT") ||
-                   ((word[0] == '/' || word[0] == '-') && IsWordIgnoringCase(word + 1, "SILENT"))) {
+                   ((word[0] == '/' || word[0] == '-') &&
+                    (IsWordIgnoringCase(word + 1, "SILENT") || IsWordIgnoringCase(word + 1, "PASSIVE")))) {
             AppendWord(line, STRING(word));
         } else if ((word[0] == '/' || word[0] == '-') && StartsWithIgnoringCase(word + 1, "LANG")) {
             AppendWord(line, STRING(word));

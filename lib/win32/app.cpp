@@ -48,8 +48,9 @@ int ParseCommandLine(HINSTANCE instance, STRING& programPath, char* commandLine,
 {
     STRING text;
     text.Format("DLL not found:\r%s", static_cast<const char*>(englishPath));
-    // An unattended run (/SILENT) shows no window; the exit code says it.
-    if (!TestArg("SILENT"))
+    // An unattended run (/SILENT, /PASSIVE) asks and tells nothing; the exit
+    // code says it.
+    if (!TestArg("SILENT") && !TestArg("PASSIVE"))
         MessageBoxA(nullptr, text, "Torvo Application", MB_OK | MB_ICONERROR);
     LogLine("APP::LoadLanguage %s\n", static_cast<const char*>(text));
     LogOption("/LOGITCLOSE");

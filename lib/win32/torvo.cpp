@@ -11,12 +11,14 @@ namespace torvoport {
 void* OpenLogFile(const char* name, bool append, bool writeThrough)
 {
     DWORD flags = FILE_ATTRIBUTE_NORMAL | (writeThrough ? FILE_FLAG_WRITE_THROUGH : 0);
-    HANDLE h = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           append ? OPEN_ALWAYS : CREATE_ALWAYS, flags, nullptr);
+    // An appended log may be shared by runs at the same time (a second setup
+    // that finds the first one busy): with append-only access every write
+    // lands whole at the end of the file, whoever else writes to it.
+    DWORD access = append ? FILE_APPEND_DATA : GENERIC_WRITE;
+    DWORD share = append ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    HANDLE h = CreateFileA(name, access, share, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
-    if (append)
-        SetFilePointer(h, 0, nullptr, FILE_END);
     return h;
 }
 

@@ -138,5 +138,7 @@ int RunInstaller()
         FinalMessage();
     }
     delete frame;
-    return 0;
+    int code = result == 1 ? SETUPEXIT_OK : SETUPEXIT_CANCELLED;
+    LogLine("RunInstaller ends with exit code %d\n", code);
+    return code;
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "app.h"
 #include "jobs.h"
 #include "osys.h"
@@ -70,7 +72,7 @@ int Driver(int /*argc*/, char** argv)
     // Nobody is there to answer a failed check's question: it is only logged.
     if (SilentRun() && !SetNoAssertDialog(true))
         LogLine("SETUP::Driver silent run: failed checks are logged, never shown\n");
-    APP::LoadLanguage(programPath, "setup", "1.00");
+    APP::LoadLanguage(programPath, ProgramName, ProgramVersion);
 
     // Without AUTODIR the current directory stays the program directory that
     // start-up chose, which differs only for a development build folder.
@@ -93,5 +95,12 @@ int Driver(int /*argc*/, char** argv)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
 {
+    {
+        // Taken before start-up makes the program's folder the current one;
+        // the texts are copied, nothing here outlives the string pool.
+        std::string version = std::string(SETUP::ProgramName) + " " + SETUP::ProgramVersion;
+        STRING startFolder = OSYS::GetCurrentDir();
+        SetLogRunInfo(version.c_str(), GetCommandLineA(), startFolder);
+    }
     return APP::WinMain(instance, previous, tail, show, SETUP::Driver);
 }

@@ -44,5 +44,5 @@ int AnotherSetupRuns(bool silent, const char* appName)
     STRING text = LanguageString(2960);
     text.Replace("$PROGRAM", appName);
     OSYS::MessageError(nullptr, LanguageString(2900), text);
-    return 0;
+    return SETUPEXIT_BUSY;
 }

@@ -21,5 +21,5 @@ private:
 };
 
 // Tells the user (or, silently, only the log) that another setup of the
-// product runs; returns the job's exit code for that case.
+// product runs; returns SETUPEXIT_BUSY, the exit code of that case.
 int AnotherSetupRuns(bool silent, const char* appName);

@@ -1,7 +1,8 @@
-// silentinstall: the installer without any window (/SILENT). It takes what the
-// wizard would have preselected: the destination chosen by the main flow, the
-// install mode of an installed version, the program group for the current
-// user and the desktop icon when DesktopIcon preselects it. The licence is not
+// silentinstall: the installer without any window (/SILENT), or with only a
+// progress window (/PASSIVE). It takes what the wizard would have
+// preselected: the destination chosen by the main flow, the install mode of an
+// installed version, the program group for the current user and the desktop
+// icon when DesktopIcon preselects it. The licence is not
 // shown: accepting it is the deployer's act. Questions get their unattended
 // answers, each one logged.
 #include "silentinstall.h"
@@ -14,6 +15,7 @@
 #include "main.h"
 #include "osys.h"
 #include "osysfile.h"
+#include "progresswindow.h"
 #include "registration.h"
 #include "setupdialog.h"
 #include "silent.h"
@@ -24,6 +26,9 @@ namespace {
 // The copy step with nobody to ask and nothing to show.
 class SILENTCOPYHOST : public COPYHOST {
 public:
+    // progress: the passive run's window, null for a silent run.
+    explicit SILENTCOPYHOST(PROGRESSWINDOW* progress) : progress(progress) {}
+
     STRING Text(int id) override { return LanguageString(id); }
     bool AskYesNo(const STRING& /*caption*/, const STRING& question) override
     {
@@ -37,8 +42,16 @@ public:
                 static_cast<const char*>(question));
         return false;
     }
-    void SetStatus(const STRING& /*text*/) override {}
-    void SetProgress(int /*percent*/) override {}
+    void SetStatus(const STRING& text) override
+    {
+        if (progress)
+            progress->SetStatus(text);
+    }
+    void SetProgress(int percent) override
+    {
+        if (progress)
+            progress->SetProgress(percent);
+    }
     void RegisterInstallation(const COPYJOB& job, const STRING& installedFiles) override
     {
         WriteUninstallEntry(*job.Config, job.DestDir, installedFiles);
@@ -60,6 +73,7 @@ public:
     }
 
 private:
+    PROGRESSWINDOW* progress;
     UNINSTALLENTRIES entries;
 };
 
@@ -109,9 +123,9 @@ int CheckDestination()
     return SETUPEXIT_OK;
 }
 
-int CopyStep()
+int CopyStep(PROGRESSWINDOW* progress)
 {
-    SILENTCOPYHOST host;
+    SILENTCOPYHOST host(progress);
     COPYJOB job;
     job.Config = &SetupConfig;
     job.SourceDir = "";
@@ -137,8 +151,18 @@ void ShortcutStep()
 int SilentInstall()
 {
     ChooseInstallModeFromEntry();
-    LogLine("SilentInstall %s into %s, mode %s\n", static_cast<const char*>(ProductTitle),
-            static_cast<const char*>(DestDir), static_cast<const char*>(InstallMode));
+    LogLine("SilentInstall %s into %s, mode %s%s\n", static_cast<const char*>(ProductTitle),
+            static_cast<const char*>(DestDir), static_cast<const char*>(InstallMode),
+            PassiveRun() ? ", progress shown" : "");
+    // The wizard's own title, so that a passive run looks like the product's.
+    PROGRESSWINDOW window;
+    PROGRESSWINDOW* progress = nullptr;
+    if (PassiveRun()) {
+        STRING title = LanguageString(2900);
+        title.Replace("Torvo", SetupConfig.Value("AppName"));
+        if (window.Open(title, LanguageString(COPY_STRING_COPYING)))
+            progress = &window;
+    }
 
     // Welcome, licence and destination: the choices above.
     for (int step = 1; step <= 3; ++step)
@@ -148,7 +172,7 @@ int SilentInstall()
         return code;
 
     StepEvent(NEWSETUPHOOK_BEFOREPAGE, 4, 0);
-    code = CopyStep();
+    code = CopyStep(progress);
     StepEvent(NEWSETUPHOOK_AFTERPAGE, 4, code == SETUPEXIT_OK ? PAGE_NEXT : PAGE_CANCEL);
     if (code != SETUPEXIT_OK)
         return code;

@@ -1,4 +1,5 @@
-// silentinstall: the installer's steps without any window (/SILENT).
+// silentinstall: the installer's steps without any window (/SILENT), or with
+// only a window that shows the progress (/PASSIVE).
 #pragma once
 
 // Runs the steps of the installer wizard without windows, once the main flow

@@ -15,6 +15,7 @@
 #include "main.h"
 #include "osys.h"
 #include "osysfile.h"
+#include "progresswindow.h"
 #include "removehost.h"
 #include "setupdialog.h"
 #include "silent.h"
@@ -86,7 +87,14 @@ std::vector<STRING> ModuleFiles(HANDLE process)
 // program file and libraries) go at the next start of Windows.
 class SILENTREMOVEHOST : public SYSTEMREMOVEHOST {
 public:
-    explicit SILENTREMOVEHOST(FIRSTRUN& first) : first(first) {}
+    // progress: the passive run's window, null for a silent run.
+    SILENTREMOVEHOST(FIRSTRUN& first, PROGRESSWINDOW* progress) : first(first), progress(progress) {}
+
+    void SetProgress(int percent) override
+    {
+        if (progress)
+            progress->SetProgress(percent);
+    }
 
     bool DeleteOneFile(const STRING& path) override
     {
@@ -115,6 +123,7 @@ private:
     }
 
     FIRSTRUN& first;
+    PROGRESSWINDOW* progress;
     std::optional<OSYS::FILESET> own;
 };
 
@@ -313,7 +322,10 @@ int SilentRemove(FIRSTRUN& first)
         StepEvent(NEWSETUPHOOK_BEFOREPAGE, step, 0), StepEvent(NEWSETUPHOOK_AFTERPAGE, step, PAGE_NEXT);
 
     StepEvent(NEWSETUPHOOK_BEFOREPAGE, 7, 0);
-    SILENTREMOVEHOST host(first);
+    PROGRESSWINDOW window;
+    bool shown = PassiveRun() && window.Open(WindowTitle(LanguageString(STR_TITLE), ProductName),
+                                             LanguageString(STR_REMOVE_SUBTITLE));
+    SILENTREMOVEHOST host(first, shown ? &window : nullptr);
     std::vector<STRING> left;
     RemoveProduct(host, host.Job, &left);
     StepEvent(NEWSETUPHOOK_AFTERPAGE, 7, PAGE_CANCEL);   // the finish button

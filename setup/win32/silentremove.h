@@ -1,4 +1,5 @@
-// silentremove: the uninstaller without any window (-remove "<key>" /SILENT).
+// silentremove: the uninstaller without any window (-remove "<key>" /SILENT),
+// or with only a progress window (/PASSIVE) in the process that removes.
 // It removes the installed files, links and keys as the wizard's "installed
 // files only" choice does, never everything, and mails nothing.
 //

@@ -168,7 +168,9 @@ bool Relaunch(const char* programPath, bool silent, int* copyCode)
     return false;
 }
 
-void RunWizard(const STRING& title)
+// SETUPEXIT_OK when the wizard ran to its end, SETUPEXIT_CANCELLED when the
+// user cancelled it.
+int RunWizard(const STRING& title)
 {
     auto* frame = new SETUPDIALOG(title, LanguageString(STR_CANCEL_QUESTION), -1);
     if (NewSetupHook)
@@ -180,6 +182,7 @@ void RunWizard(const STRING& title)
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_UNINSTALLDONE, 0, 0, 0, 0, 0);
     delete frame;
+    return result == 1 ? SETUPEXIT_OK : SETUPEXIT_CANCELLED;
 }
 
 // The copy's own folder, when it is one of ours below TEMP.
@@ -223,8 +226,7 @@ int Remove(const STRING& title, bool silent, FIRSTRUN& first)
         return AnotherSetupRuns(silent, ProductName);
     if (silent)
         return SilentRemove(first);
-    RunWizard(title);
-    return SETUPEXIT_OK;
+    return RunWizard(title);
 }
 
 int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first)
@@ -244,10 +246,13 @@ int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first
 
     if (!Ask(nullptr, title, ProductText(STR_ASK_REMOVE), UNATTENDED_REMOVE)) {
         LogLine("RunUninstaller not confirmed\n");
-        return SETUPEXIT_OK;
+        return SETUPEXIT_CANCELLED;
     }
     int copyCode = SETUPEXIT_OK;
     if (Relaunch(programPath, silent, &copyCode)) {
+        // The copy has appended its own lines; this run's last ones follow.
+        if (silent)
+            LogReopen();
         LogLine(silent ? "RunUninstaller the copy is done\n" : "RunUninstaller the copy runs on\n");
         return copyCode;
     }
@@ -278,8 +283,10 @@ int RunUninstaller(const char* programPath)
         if (own.Length() > 0)
             RemovePrivateFolder(own, true);
     }
-    if (!silent)
-        return 0;
+    if (!silent) {
+        LogLine("RunUninstaller ends with exit code %d\n", InteractiveExitCode(code));
+        return InteractiveExitCode(code);
+    }
     LogLine("RunUninstaller silent run ends with exit code %d\n", code);
     return code;
 }

@@ -26,20 +26,28 @@ TEST(Silent, SwitchesInBothForms)
         std::vector<std::string> words;
         bool silent;
         std::string dir;
+        bool passive;
     } cases[] = {
-        {{}, false, "<null string>"},
-        {{"/SILENT"}, true, "<null string>"},
-        {{"-silent", "/DIR:C:\\Tools\\My Tool"}, true, "C:\\Tools\\My Tool"},
-        {{"-DIR", "D:\\Apps\\Tool\\\\"}, false, "D:\\Apps\\Tool"},     // trailing backslashes go
-        {{"/DIR:E:\\"}, false, "E:\\"},                               // a drive root keeps its own
-        {{"/SILENTLY"}, false, "<null string>"},                      // not a prefix test
-        {{"-remove", "Key", "/SILENT"}, true, "<null string>"},
-        {{"-DIR"}, false, "<null string>"},                           // no word follows
+        {{}, false, "<null string>", false},
+        {{"/SILENT"}, true, "<null string>", false},
+        {{"-silent", "/DIR:C:\\Tools\\My Tool"}, true, "C:\\Tools\\My Tool", false},
+        {{"-DIR", "D:\\Apps\\Tool\\\\"}, false, "D:\\Apps\\Tool", false},     // trailing backslashes go
+        {{"/DIR:E:\\"}, false, "E:\\", false},                               // a drive root keeps its own
+        {{"/SILENTLY"}, false, "<null string>", false},                             // not a prefix test
+        {{"-remove", "Key", "/SILENT"}, true, "<null string>", false},
+        {{"-DIR"}, false, "<null string>", false},                                  // no word follows
+        // Passive decides as silent and shows its progress, unless /SILENT
+        // promises that nothing is shown.
+        {{"/passive"}, true, "<null string>", true},
+        {{"-PASSIVE", "-remove", "Key"}, true, "<null string>", true},
+        {{"/PASSIVE", "/SILENT"}, true, "<null string>", false},
+        {{"/PASSIVELY"}, false, "<null string>", false},
     };
     for (const auto& c : cases) {
         CommandLine(c.words);
         SCOPED_TRACE(c.words.empty() ? std::string("(none)") : c.words[0]);
         EXPECT_EQ(SilentRun(), c.silent);
+        EXPECT_EQ(PassiveRun(), c.passive);
         EXPECT_EQ(Text(DirArgument()), c.dir);
     }
     APP::ClearArguments();
@@ -77,4 +85,23 @@ TEST(Silent, LockNamePerProductWhateverTheCase)
     EXPECT_EQ(std::string(SetupLockName("TORVOTOOL")), std::string(SetupLockName("torvotool")));
     EXPECT_EQ(std::string(SetupLockName("My\\Tool")), "Global\\TorvoSetup.my_tool");
     EXPECT_EQ(std::string(SetupLockName(nullptr)), "Global\\TorvoSetup.");
+}
+
+// An interactive run told the user everything but a cancel, a busy product
+// and a restart still needed; those reach a tool that started it.
+TEST(Silent, InteractiveRunsPassOnOnlyCancelBusyAndRestart)
+{
+    const struct {
+        int job, exit;
+    } cases[] = {
+        {SETUPEXIT_OK, 0},
+        {SETUPEXIT_NOCONFIG, 0},
+        {SETUPEXIT_DESTINATION, 0},
+        {SETUPEXIT_FILES, 0},
+        {SETUPEXIT_CANCELLED, 1602},
+        {SETUPEXIT_BUSY, 1618},
+        {SETUPEXIT_RESTART, 3010},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InteractiveExitCode(c.job), c.exit) << c.job;
 }

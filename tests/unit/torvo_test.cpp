@@ -213,6 +213,62 @@ TEST_F(TorvoTest, LineBoundTripsTheCheckAndCutsTheLine)
     EXPECT_EQ((std::vector<size_t>{8191, 8191, 8191}), lengths);
 }
 
+// "/LOG:<file>" is the deployment log: appended to, one run line per run,
+// a relative name taken from the folder the program was started in. Digits
+// after "/LOG:" stay a level.
+TEST_F(TorvoTest, LogFileWordAppendsARunLineEachRun)
+{
+    fs::path start = dir / "started here";
+    fs::create_directories(start);
+    std::string startFolder = start.string();
+    InFreshProcess([startFolder] {
+        std::string problems;
+        SetLogRunInfo("setup 1.00", "setup.exe /SILENT /LOG:run.log", startFolder.c_str());
+        for (int run = 0; run < 2; ++run) {
+            if (!LogOption("/LOG:run.log"))
+                problems += "/LOG:run.log is no option\n";
+            LogLine("run %d\n", run);
+            LogOption("/LOGITCLOSE");
+        }
+        if (fs::exists("run.log") || fs::exists("logit.log"))
+            problems += "a log was written into the current folder\n";
+        std::vector<std::string> lines = SplitCrLf(ReadAll(fs::path(startFolder) / "run.log"));
+        std::regex runLine(R"(\[\d{4}\.\d{2}:[0-9a-f]{3}\] === RUN \d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )"
+                           R"(setup 1\.00, command line: setup\.exe /SILENT /LOG:run\.log)");
+        std::vector<std::string> order;
+        for (const std::string& line : lines) {
+            if (std::regex_match(line, runLine))
+                order.push_back("RUN");
+            else if (line.find("] run ") != std::string::npos)
+                order.push_back(line.substr(line.find("] run ") + 2));
+            else if (order.empty())
+                problems += "before the run line: " + line + "\n";
+        }
+        if (order != std::vector<std::string>{"RUN", "run 0", "RUN", "run 1"})
+            problems += "runs not appended in order:\n" + ReadAll(fs::path(startFolder) / "run.log");
+
+        // Reopened after another process appended (the removal's first run).
+        if (!LogReopen() || !LogLine("after the copy\n"))
+            problems += "LogReopen did not reopen run.log\n";
+        LogOption("/LOGITCLOSE");
+        if (ReadAll(fs::path(startFolder) / "run.log").find("] after the copy\r\n") == std::string::npos)
+            problems += "the reopened log was not appended to\n";
+
+        // Digits stay a level; /LOGIT files are never reopened.
+        if (LogFileOfWord("/LOG:3") != "" || LogFileOfWord("/LOG:") != "" || LogFileOfWord("/LOGIT:a.log") != "")
+            problems += "a level or /LOGIT word named a run log\n";
+        if (LogFileOfWord("/log:run.log") != (fs::path(startFolder) / "run.log").string())
+            problems += "relative: " + LogFileOfWord("/log:run.log") + "\n";
+        if (LogFileOfWord("/LOG:/var/x.log") != "/var/x.log" || LogFileOfWord("/LOG:C:\\x.log") != "C:\\x.log")
+            problems += "a full path was changed\n";
+        LogOption("/LOGIT:plain.log");
+        LogOption("/LOGITCLOSE");
+        if (LogReopen())
+            problems += "a /LOGIT file was reopened\n";
+        return problems;
+    });
+}
+
 TEST_F(TorvoTest, LevelMaskFilter)
 {
     InFreshProcess([] {

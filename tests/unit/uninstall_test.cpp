@@ -81,6 +81,9 @@ TEST(Uninstall, RelaunchArgumentsQuoteTheKeyAndCarryLanguageAndLogging)
         {"Tool", {"-remove", "Tool", "/SILENT", "/LOGIT"},
          "-remove \"Tool\" -final /SILENT /LOGIT:C:\\Temp\\logit.log"},
         {"Tool", {"-silent", "/SILENTLY", "SILENT", ""}, "-remove \"Tool\" -final -silent"},
+        // A passive one too; its log file, a full path, is shared as it stands.
+        {"Tool", {"/PASSIVE", "/LOG:C:\\logs\\d d.log", "/PASSIVELY"},
+         "-remove \"Tool\" -final /PASSIVE \"/LOG:C:\\logs\\d d.log\""},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.expected);

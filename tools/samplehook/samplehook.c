@@ -81,5 +81,18 @@ int SETUPHOOK_CALL NewSetupHook(int event, intptr_t a2, intptr_t a3, intptr_t a4
         PostMessageA((HWND)a3, WM_COMMAND, MAKEWPARAM(10781, BN_CLICKED), (LPARAM)next);
     }
 #endif
+#ifdef SAMPLEHOOK_WAIT
+    /* Holds the run where its work starts, for a test that looks at what is
+       shown meanwhile; never longer than 30 seconds. */
+    if (event == NEWSETUPHOOK_COPYSTART || event == NEWSETUPHOOK_REMOVESTART) {
+        char go[MAX_PATH];
+        DWORD n = GetEnvironmentVariableA("SAMPLEHOOK_WAITFOR", go, sizeof(go));
+        for (int waited = 0; n > 0 && n < sizeof(go) && waited < 30000; waited += 20) {
+            if (GetFileAttributesA(go) != INVALID_FILE_ATTRIBUTES)
+                break;
+            Sleep(20);
+        }
+    }
+#endif
     return 1;
 }

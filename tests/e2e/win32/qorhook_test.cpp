@@ -10,6 +10,7 @@
 #include "setupfolder.h"
 #include "uidriver.h"
 #include "zipwriter.h"
+#include "silent.h"
 
 namespace ui = uidriver;
 
@@ -108,7 +109,7 @@ protected:
         HWND box = ui::WaitForMessageBox(folder.Window("* Setup"));
         ASSERT_TRUE(box) << ui::LastError();
         ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
-        EXPECT_EQ(folder.WaitForExit(), 0);
+        EXPECT_EQ(folder.WaitForExit(), SETUPEXIT_CANCELLED);
     }
     std::string Dest(const char* name) { return e2e::ReadFile(dest + "\\" + name); }
 

@@ -78,6 +78,22 @@ inline std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// The file name of a process's program, lower case; empty when it is gone.
+inline std::string ProgramName(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    char path[MAX_PATH * 2] = "";
+    DWORD size = sizeof path;
+    if (process) {
+        if (!QueryFullProcessImageNameA(process, 0, path, &size)) path[0] = '\0';
+        CloseHandle(process);
+    }
+    std::string name = path;
+    name = name.substr(name.rfind('\\') + 1);
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 // The uninstall entry of a product, HKEY_LOCAL_MACHINE.
 inline std::string UninstallKey(const std::string& iniKey)
 {

@@ -16,10 +16,11 @@
 
 namespace ui = uidriver;
 using e2e::KeyValues;
+using e2e::ProgramName;
 
 namespace {
 
-enum { EXIT_OK = 0, EXIT_NOCONFIG = 2, EXIT_DESTINATION = 3, EXIT_FILES = 4, EXIT_BUSY = 5, EXIT_NOLANGUAGE = 99 };
+enum { EXIT_OK = 0, EXIT_NOCONFIG = 2, EXIT_DESTINATION = 3, EXIT_FILES = 4, EXIT_BUSY = 1618, EXIT_NOLANGUAGE = 99 };
 
 std::string ShellFolder(int csidl)
 {
@@ -29,22 +30,6 @@ std::string ShellFolder(int csidl)
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The file name of a process's program, lower case; empty when it is gone.
-std::string ProgramName(DWORD pid)
-{
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    char path[MAX_PATH * 2] = "";
-    DWORD size = sizeof path;
-    if (process) {
-        if (!QueryFullProcessImageNameA(process, 0, path, &size)) path[0] = '\0';
-        CloseHandle(process);
-    }
-    std::string name = path;
-    name = name.substr(name.rfind('\\') + 1);
-    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return name;
-}
 
 // Visible top-level windows of any setup.exe but the one of process other:
 // the first run and the copy it starts from TEMP alike.
@@ -266,7 +251,7 @@ TEST_F(SilentTest, OneSetupPerProductAtATime)
     ASSERT_TRUE(box) << ui::LastError();
     EXPECT_NE(ui::MessageBoxText(box).find("Setup of Tool is already running"), std::string::npos);
     ASSERT_TRUE(ui::AnswerMessageBox(box, "OK"));
-    EXPECT_EQ(folder.WaitForExit(), 0);
+    EXPECT_EQ(folder.WaitForExit(), EXIT_BUSY);
 
     // Once the first one has gone, the product can be installed again.
     first.process->Kill();
@@ -348,7 +333,7 @@ TEST_F(SilentTest, RemovalWhileAnotherSetupOfTheProductRuns)
     EXPECT_EQ(RunCommand(quiet, first.process->Id()), EXIT_BUSY) << RemoveLog();
     EXPECT_TRUE(e2e::FileExists(dest + "\\readme.txt"));
     EXPECT_FALSE(Entry().empty());
-    EXPECT_TRUE(Contains(RemoveLog(), "RunUninstaller exit code 5 reported to the first run")) << RemoveLog();
+    EXPECT_TRUE(Contains(RemoveLog(), "RunUninstaller exit code 1618 reported to the first run")) << RemoveLog();
 
     // An interactive removal says so once the user has confirmed it.
     ui::Process interactive;

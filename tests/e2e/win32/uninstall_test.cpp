@@ -23,6 +23,7 @@
 #include "uidriver.h"
 #include "wizard.h"
 #include "zipwriter.h"
+#include "silent.h"
 
 namespace ui = uidriver;
 using e2e::KeyValues;
@@ -759,7 +760,7 @@ TEST_F(UninstallTest, NoAtTheFirstQuestionChangesNothing)
     Answer(Box("Tool Uninstall"), "no");
     DWORD code = 1;
     ASSERT_TRUE(uninstaller->Wait(&code, 15000)) << ui::LastError();
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, static_cast<DWORD>(SETUPEXIT_CANCELLED));
     EXPECT_TRUE(e2e::FileExists(dest + "\\bin\\tool.exe"));
     EXPECT_TRUE(e2e::FileExists(desktop + "\\" + link + ".LNK"));
     EXPECT_EQ(outside::RegQuery("HKLM\\" + e2e::UninstallKey(iniKey)), entry);
@@ -906,7 +907,7 @@ TEST_F(HostileEntryTest, CancelledFirstInstallationLeavesNoUninstallKey)
     ASSERT_TRUE(Page(2001));
     Press(CANCEL);
     Answer(Box("Tool Setup"), "no");
-    EXPECT_EQ(folder.WaitForExit(), 0);
+    EXPECT_EQ(folder.WaitForExit(), SETUPEXIT_CANCELLED);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, e2e::UninstallKey(iniKey)));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "setupfolder.h"
+#include "silent.h"
 #include "uidriver.h"
 
 namespace e2e {
@@ -120,7 +121,7 @@ protected:
         HWND box = uidriver::WaitForMessageBox(folder.Window(frameTitle));
         ASSERT_TRUE(box) << uidriver::LastError();
         ASSERT_TRUE(uidriver::AnswerMessageBox(box, "no")) << uidriver::LastError();
-        EXPECT_EQ(folder.WaitForExit(), 0);
+        EXPECT_EQ(folder.WaitForExit(), SETUPEXIT_CANCELLED);
     }
 
     e2e::SetupFolder folder;
