@@ -2,13 +2,16 @@
 #include "privatefolder.h"
 
 #include <windows.h>
-#include <ntsecapi.h>
 #include <sddl.h>
 
 #include "osys.h"
 #include "osysfile.h"
 #include "torvo.h"
 #include "uninstall.h"
+
+// The system's random source (RtlGenRandom), exported by advapi32 under this
+// name. ntsecapi.h declares it too, but also a type named STRING.
+extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
 
 namespace {
 
@@ -78,11 +81,11 @@ STRING MakePrivateFolder(const STRING& temp)
     }
     for (int attempt = 0; attempt < 10; ++attempt) {
         unsigned char random[16];
-        if (!RtlGenRandom(random, sizeof random)) {
+        if (!SystemFunction036(random, sizeof random)) {
             LogLine("RunUninstaller no random name for a private folder\n");
             return STRING();
         }
-        STRING folder = PrivateFolderName(temp, random, sizeof random);
+        STRING folder = UNINSTALL::PrivateFolderName(temp, random, sizeof random);
         // A name that is taken is never used: what is in it is not ours.
         if (CreateDirectoryA(folder, security.Attributes()))
             return folder;

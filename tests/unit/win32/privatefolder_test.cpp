@@ -118,7 +118,7 @@ TEST_F(PrivateFolder, OnlyTheUserMayWriteThere)
     std::string folder = static_cast<const char*>(MakePrivateFolder(STRING(root.c_str())));
     ASSERT_FALSE(folder.empty());
     made.push_back(folder);
-    EXPECT_TRUE(IsPrivateFolder(STRING(folder.c_str()), STRING(root.c_str()))) << folder;
+    EXPECT_TRUE(UNINSTALL::IsPrivateFolder(STRING(folder.c_str()), STRING(root.c_str()))) << folder;
 
     std::vector<std::string> writers = Writers(folder);
     EXPECT_TRUE(Has(writers, UserSid())) << testing::PrintToString(writers);
