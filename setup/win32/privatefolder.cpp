@@ -15,8 +15,6 @@ extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
 
 namespace {
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
-
 // The SID of the user this process runs as, in its string form; empty when
 // the token cannot be read.
 STRING ProcessUserSid()
@@ -76,7 +74,7 @@ STRING MakePrivateFolder(const STRING& temp)
     OWNERONLY security;
     if (!security.Attributes()) {
         LogLine("RunUninstaller no owner-only permissions for a private folder: %s\n",
-                Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+                OSYS::GetErrorText(OSYS::LASTERROR).Text());
         return STRING();
     }
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -92,7 +90,7 @@ STRING MakePrivateFolder(const STRING& temp)
         if (GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    LogLine("RunUninstaller no private folder below %s: %s\n", Text(temp), Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+    LogLine("RunUninstaller no private folder below %s: %s\n", temp.Text(), OSYS::GetErrorText(OSYS::LASTERROR).Text());
     return STRING();
 }
 
@@ -108,11 +106,11 @@ bool CopyIntoPrivateFolder(const std::vector<STRING>& files, const STRING& folde
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
             LogLine("RunUninstaller %s was in the new private folder before the copy: another program put it "
                     "there, so nothing is run from that folder\n",
-                    Text(target));
+                    target.Text());
             if (planted)
                 *planted = target;
         } else {
-            LogLine("RunUninstaller copy %s failed: %s\n", Text(file), Text(OSYS::GetErrorText(error)));
+            LogLine("RunUninstaller copy %s failed: %s\n", file.Text(), OSYS::GetErrorText(error).Text());
         }
         return false;
     }

@@ -43,7 +43,6 @@ const SETUPSTEP UninstallSteps[] = {
 };
 const int LastUninstallStep = 7;
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 STRING Environment(const char* name)
 {
@@ -80,7 +79,7 @@ void ReadEntry()
         InstallDir = entry.Read("UninstallPath");
         ProductName = ChooseProductName(entry.Read("AppName"), KeyName);
     }
-    LogLine("RunUninstaller key %s, folder %s, product %s\n", Text(KeyName), Text(InstallDir), Text(ProductName));
+    LogLine("RunUninstaller key %s, folder %s, product %s\n", KeyName.Text(), InstallDir.Text(), ProductName.Text());
 }
 
 // Deletes the private folder's files and the folder now where possible, and
@@ -97,7 +96,7 @@ void RemovePrivateFolder(const STRING& folder, bool scheduleRest)
     }
     if (!RemoveDirectoryA(folder) && scheduleRest && MoveFileExA(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         ++scheduled;
-    LogLine("RunUninstaller private folder %s: %d entries left for the next start of Windows\n", Text(folder),
+    LogLine("RunUninstaller private folder %s: %d entries left for the next start of Windows\n", folder.Text(),
             scheduled);
 }
 
@@ -122,7 +121,7 @@ bool Relaunch(const char* programPath, bool silent, int* copyCode, STRING* plant
     DYNARRAY libraries;
     int count = OSYS::ListFiles(InstallDir, "setup*.dll", &libraries, false);
     bool tempIsDirectory = temp.NotNull() && FILENAME(temp).IsDirectory();
-    LogLine("RunUninstaller TEMP %s (%s), %d libraries\n", temp.NotNull() ? Text(temp) : "<not set>",
+    LogLine("RunUninstaller TEMP %s (%s), %d libraries\n", temp.NotNull() ? temp.Text() : "<not set>",
             tempIsDirectory ? "a folder" : "no folder", count);
     if (!CanRelaunch(temp, tempIsDirectory, count))
         return false;
@@ -159,7 +158,7 @@ void RunWizard(const STRING& title)
     auto* frame = new SETUPDIALOG(title, LanguageString(STR_CANCEL_QUESTION), -1);
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_UNINSTALLSTART, 0, reinterpret_cast<intptr_t>(frame->hWnd), 0, 0,
-                     reinterpret_cast<intptr_t>(Text(KeyName)));
+                     reinterpret_cast<intptr_t>(KeyName.Text()));
     frame->StepCallback = NewSetupHook;
     int result = frame->RunSteps(UninstallSteps, LastUninstallStep);
     LogLine("RunUninstaller wizard result %d\n", result);
@@ -192,7 +191,7 @@ bool Ask(HWND owner, const char* caption, const char* text, bool unattendedAnswe
 STRING ProductText(int id)
 {
     STRING text = LanguageString(id);
-    text.Replace("$PROGRAM", Text(ProductName));
+    text.Replace("$PROGRAM", ProductName.Text());
     return text;
 }
 
@@ -219,7 +218,7 @@ int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first
     ReadEntry();
     STRING title = WindowTitle(LanguageString(STR_TITLE), ProductName);
     if (KeyName.Length() == 0 || InstallDir.Length() == 0) {
-        LogLine("RunUninstaller no uninstall entry for \"%s\"\n", Text(KeyName));
+        LogLine("RunUninstaller no uninstall entry for \"%s\"\n", KeyName.Text());
         if (silent)
             return SETUPEXIT_NOCONFIG;
         OSYS::MessageError(nullptr, "Torvo Uninstall", "Files missing or this software has already been uninstalled!");
