@@ -116,4 +116,6 @@ enum { EXIT_NOLANGUAGE = 99 };
 // String id of the resource module (the language library once loaded);
 // "<STR-ERR>" when it has no such string.
 STRING LanguageString(int id);
+// A string of the language library that is a secret: never logged.
+STRING LanguageSecret(int id);
 #endif

@@ -14,8 +14,16 @@ gcry_cipher_hd_t OpenBlowfish(const char* key, int length)
 {
     gcry_cipher_hd_t handle = nullptr;
     gcry_error_t rc = gcry_cipher_open(&handle, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_CBC, 0);
+    // libgcrypt refuses Blowfish keys whose S-boxes repeat an entry; OpenSSL's
+    // BF_set_key, which the order processing uses, takes every key. With weak
+    // keys allowed the key is set and setkey still names it weak.
     if (rc == 0)
+        rc = gcry_cipher_ctl(handle, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
+    if (rc == 0) {
         rc = gcry_cipher_setkey(handle, key, (size_t)length);
+        if (gcry_err_code(rc) == GPG_ERR_WEAK_KEY)
+            rc = 0;
+    }
     static const unsigned char zeroIv[CRYPTO_BLOCK] = {0};
     if (rc == 0)
         rc = gcry_cipher_setiv(handle, zeroIv, sizeof zeroIv);

@@ -140,17 +140,31 @@ bool OpenEnvelope(const char* text, int length, const char* key, STRING& body, S
         return false;
     }
     crypto.Decrypt(bytes.Buffer, bytes.Buffer, bytes.Length());
-    // Every envelope ends in at least one fill byte; another key leaves a
-    // random last byte.
-    int n = bytes.Length();
-    if (bytes[n - 1] != ENVELOPE_FILL) {
+    int n = EnvelopeBodyLength(bytes.Buffer, bytes.Length());
+    if (n < 0) {
         error = "the key does not open this envelope";
         return false;
     }
-    for (int fill = 0; fill < CRYPTO_BLOCK && n > 0 && bytes[n - 1] == ENVELOPE_FILL; ++fill)
-        --n;
     body.Make(n, bytes.Buffer);
     return true;
+}
+
+int EnvelopeBodyLength(const char* plain, int length)
+{
+    if (plain == nullptr || length <= 0 || length % CRYPTO_BLOCK != 0)
+        return -1;
+    int fill = 0;
+    while (fill < length && plain[length - 1 - fill] == ENVELOPE_FILL)
+        ++fill;
+    int n = length - fill;
+    // An order text ends in CR LF, so the fill is the whole run of "@" and
+    // never more than a block; an empty body is one block of fill. Another
+    // key leaves random bytes, which end like this about once in 2^24.
+    if (fill < 1 || fill > CRYPTO_BLOCK)
+        return -1;
+    if (n == 0)
+        return fill == CRYPTO_BLOCK ? 0 : -1;
+    return n >= 2 && plain[n - 2] == '\r' && plain[n - 1] == '\n' ? n : -1;
 }
 
 bool EMAIL::EncryptBody(const char* key, const char* attachmentName)

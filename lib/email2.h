@@ -24,9 +24,14 @@
 bool SealEnvelope(const char* body, int length, const char* key, STRING& envelope);
 
 // The receiving side: finds the first envelope in text (a whole mail, or just
-// the armour), decrypts it with key and strips the "@" fill, up to eight, from
-// the end (a body that itself ends in "@" may lose some: the length is not
-// recorded; an order text ends in a line end).
+// the armour), decrypts it with key and strips the "@" fill from the end.
+// The length is not recorded, so the whole ending is what tells a right key:
+// an order text ends in "\r\n", then come one to eight "@" (an empty body is
+// eight "@" alone). A body that ends otherwise is not opened.
 // False with a reason in error when there is no envelope, it is damaged, or
 // the key does not open it.
 bool OpenEnvelope(const char* text, int length, const char* key, STRING& body, STRING& error);
+
+// The length of the body in length bytes of decrypted plaintext, or -1 when
+// they do not end as an envelope's plaintext does (see OpenEnvelope).
+int EnvelopeBodyLength(const char* plain, int length);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "osysport.h"
 #include "torvo.h"
@@ -68,14 +69,30 @@ STRING GetWin32SystemPath(unsigned kind)
 
 namespace OSYS {
 
-STRING GetStringFromResource(int id, void* module)
+namespace {
+
+STRING StringResource(int id, void* module, bool secret)
 {
     char text[256];
     if (osysport::LoadStringResource(id, module, text, sizeof(text)) == 0)
         snprintf(text, sizeof(text), "<STR-ERR>");
-    LogLineLevel(12, "OSYS::GetStringFromResource %d returns %s\n", id, text);
-    return STRING(text);
+    if (secret)
+        LogLineLevel(12, "OSYS::GetSecretFromResource %d returns %d characters\n", id, static_cast<int>(strlen(text)));
+    else
+        LogLineLevel(12, "OSYS::GetStringFromResource %d returns %s\n", id, text);
+    STRING result(text);
+    // The stack copy of a secret goes with this call.
+    volatile char* wipe = text;
+    for (size_t i = 0; i < sizeof text; ++i)
+        wipe[i] = 0;
+    return result;
 }
+
+} // namespace
+
+STRING GetStringFromResource(int id, void* module) { return StringResource(id, module, false); }
+
+STRING GetSecretFromResource(int id, void* module) { return StringResource(id, module, true); }
 
 long GetMilliseconds(bool reset)
 {

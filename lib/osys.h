@@ -41,6 +41,9 @@ typedef unsigned long (*THREADPROC)(void* arg);
 // Text of string resource id in module (an HINSTANCE on Win32); "<STR-ERR>"
 // when the module has no such string. At most 255 characters.
 STRING GetStringFromResource(int id, void* module);
+// The same for a string that is a secret (a key): the log tells only that it
+// was read and how long it is, since logs are sent to support desks.
+STRING GetSecretFromResource(int id, void* module);
 
 // 0 Windows 9x family, 1 Windows NT other than 5.x, 2 Windows NT 5.x.
 int GetWindowsVersion();

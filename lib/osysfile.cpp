@@ -123,6 +123,17 @@ bool OSYS::FileExists(const char* path)
     return FILENAME(path).Exists();
 }
 
+bool OSYS::SaveFileReplacing(const STRING& text, const char* fileName)
+{
+    if (!fileName || !*fileName)
+        return false;
+    STRING temp = STRING(fileName) || ".new";
+    if (text.Save(temp, "w") && osysfileport::ReplaceWith(temp, fileName))
+        return true;
+    osysfileport::DeleteOneFile(temp);
+    return false;
+}
+
 bool OSYS::MakeDirectories(const char* path)
 {
     STRING whole(path);
@@ -235,6 +246,25 @@ bool OSYS::PROTECTEDFOLDERS::Contains(const char* directory) const
 }
 
 bool OSYS::IsProtectedFolder(const char* directory) { return PROTECTEDFOLDERS().Contains(directory); }
+
+bool OSYS::IsBelowFolder(const char* path, const char* folder)
+{
+    if (!path || !folder)
+        return false;
+    // A relative path would be taken from the current directory, which is not
+    // what the value's writer meant.
+    bool absolute = (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && IsSeparator(path[2])) ||
+                    (IsSeparator(path[0]) && IsSeparator(path[1]));
+#ifndef _WIN32
+    absolute = absolute || path[0] == '/';
+#endif
+    if (!absolute)
+        return false;
+    STRING resolvedPath = osysfileport::FullPath(path), resolvedFolder = osysfileport::FullPath(folder);
+    if (resolvedPath.Length() == 0 || resolvedFolder.Length() == 0)
+        return false;
+    return resolvedPath.Length() > resolvedFolder.Length() && IsSameOrBelow(resolvedPath, resolvedFolder);
+}
 
 OSYS::FILESET::FILESET(std::vector<STRING> paths) : files(std::move(paths)) {}
 

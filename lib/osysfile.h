@@ -71,6 +71,11 @@ namespace OSYS {
 STRING JoinPath(const char* folder, const char* name, char separator = '\\');
 
 bool FileExists(const char* path);
+// Writes text (text mode: "\n" becomes "\r\n") to a temporary file beside
+// fileName and then renames it over fileName, so that fileName is either the
+// old file or the whole new one, never a half-written one. False, fileName
+// untouched and no temporary file left, when either step fails.
+bool SaveFileReplacing(const STRING& text, const char* fileName);
 STRING GetCurrentDir();
 // The directory that contains path: for a path without any directory the
 // current directory; a drive root keeps its backslash (C:\), other results
@@ -100,6 +105,23 @@ bool CopyTree(const char* from, const char* to, const char* pattern, bool recurs
 int DeleteTree(const char* directory, const char* pattern, bool recurse);
 // True for the folders DeleteTree refuses.
 bool IsProtectedFolder(const char* directory);
+
+// True when path is an absolute path ("X:\..." or "\\server\...", natively
+// also "/...") that lies strictly below folder once both are resolved ("..",
+// short names, junctions and links): folder itself is not below itself. False
+// when either cannot be resolved. For folders named by outside input (the
+// registry) that may only be deleted inside a folder of the user's own.
+bool IsBelowFolder(const char* path, const char* folder);
+#ifdef _WIN32
+// The profile folder of the user this process runs as (from its token, not
+// from the environment, which the user's programs can change); empty when
+// unknown.
+STRING UserProfileFolder();
+// IsBelowFolder(path, UserProfileFolder()): a folder that a value of the
+// current user's registry names may be deleted with this process's rights only
+// when this holds.
+bool IsBelowUserProfile(const char* path);
+#endif
 
 // The same question for many folders: the guarded folders are looked up and
 // resolved once (on Windows each is several system calls), not per question.

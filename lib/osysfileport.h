@@ -19,6 +19,8 @@ bool DeleteOneFile(const char* path);
 // Removes a junction or symbolic link itself, never what it leads to.
 bool RemoveLink(const char* path);
 bool CopyOneFile(const char* from, const char* to, bool failIfExists);
+// Renames from to to, replacing a file of that name in one step.
+bool ReplaceWith(const char* from, const char* to);
 
 // The absolute form of path with "." and "..", short names and links
 // resolved, platform separators and no trailing separator (except for a

@@ -1,6 +1,7 @@
 // winmisc: the portable text work of the file dialogs (see winmisc.h).
 #include "winmisc.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,14 @@
 namespace {
 
 const int GERMAN = 7;
+
+bool StartsWithIgnoringCase(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix)
+        if (tolower(static_cast<unsigned char>(*text)) != tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    return true;
+}
 
 // A line of the filter text without the CR that a text edited on Windows may carry.
 STRING FilterLine(const STRING& text, int n)
@@ -106,6 +115,22 @@ STRING WithoutFinalDot(const char* path)
     if (result.Length() > 0 && result[result.Length() - 1] == '.')
         result.SetLength(result.Length() - 1);
     return result;
+}
+
+bool IsSafeWebAddress(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    const char* host = nullptr;
+    for (const char* scheme : {"http://", "https://"})
+        if (StartsWithIgnoringCase(text, scheme))
+            host = text + strlen(scheme);
+    if (host == nullptr || *host == '\0' || strchr("/\\?#@:", *host) != nullptr)
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p <= ' ' || *p == 0x7F || *p == '\\')
+            return false;
+    return true;
 }
 
 STRING WithoutTrailingBackslash(const char* path)

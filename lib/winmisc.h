@@ -38,6 +38,12 @@ bool SplitDialogPath(const char* initialPath, bool pathIsDirectory, int mode, ST
 // The path without one final "." (what a user typed as "name." means "name").
 STRING WithoutFinalDot(const char* path);
 
+// True for an http or https address with a host ("http://" or "https://", any
+// case, then a host name) and no blank or control character. Only such an
+// address taken from a configuration file goes to the shell: anything else
+// (a share, a program, a "file:" address) would be run or opened as a file.
+bool IsSafeWebAddress(const char* text);
+
 // The folder without one trailing backslash: a drive root "C:\" becomes "C:".
 STRING WithoutTrailingBackslash(const char* path);
 

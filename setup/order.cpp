@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "install.h"
+#include "osysfile.h"
 #include "torvo.h"
 
 STRINGARRAY OrderConfig;
@@ -23,6 +24,10 @@ namespace {
 // order.cfg as it was read, before the language's variants were applied: the
 // file keeps its variants for the next run, whatever language this one has.
 STRINGARRAY OrderConfigAsRead;
+// Whether order.cfg was read at the start: a file that is there but could not
+// be read (locked for a moment, no right) holds the vendor's keys, which the
+// run's defaults must never replace.
+bool OrderConfigWasRead = false;
 STRING OrderLanguageSuffix;
 
 const char* const OrderDefaults[][2] = {
@@ -207,6 +212,7 @@ ORDERHELP OrderHelp(const STRING& appHelp)
 bool LoadOrderConfig(const char* fileName, const char* languageSuffix, const char* today)
 {
     bool rc = OrderConfig.Load(fileName);
+    OrderConfigWasRead = rc;
     AssertHandler(rc, "rc", __FILE__, __LINE__, fileName, 0);
     OrderConfigAsRead = OrderConfig;
     OrderLanguageSuffix = languageSuffix ? languageSuffix : "";
@@ -220,6 +226,10 @@ bool LoadOrderConfig(const char* fileName, const char* languageSuffix, const cha
 
 bool SaveOrderConfig(const char* fileName)
 {
+    if (!OrderConfigWasRead && OSYS::FileExists(fileName)) {
+        LogLine("Order::SaveOrderConfig %s was there but not read at the start: left as it is\n", fileName);
+        return false;
+    }
     STRINGARRAY saved = OrderConfig;
     DYNARRAY present = saved.Keys();
     for (int i = 0; i < present.Count(); ++i) {
@@ -248,7 +258,7 @@ bool SaveOrderConfig(const char* fileName)
         else
             saved.Remove(base);
     }
-    bool ok = saved.Save(fileName);
+    bool ok = OSYS::SaveFileReplacing(saved.ToText(), fileName);
     LogLine("Order::SaveOrderConfig %s: %s\n", fileName, ok ? "written" : "not written");
     return ok;
 }

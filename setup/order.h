@@ -80,7 +80,9 @@ bool LoadOrderConfig(const char* fileName, const char* languageSuffix, const cha
 // The end of the run: writes OrderConfig to fileName without the card keys.
 // The vendor's language variants go back as they were in the file (the
 // language applied at the start only changed the run's copy), unless the run
-// changed the value. False when the file could not be written.
+// changed the value. Never over a file that LoadOrderConfig could not read;
+// written through a temporary file and a rename (OSYS::SaveFileReplacing).
+// False when nothing was written.
 bool SaveOrderConfig(const char* fileName);
 
 // Prices are out of date when Expire sorts before today (ignoring case); on

@@ -232,6 +232,17 @@ std::vector<REMOVESTEP> PlanRemoval(const REMOVEJOB& job, const REMOVELISTS& lis
     return plan;
 }
 
+STRING AcceptedDataDirectory(const STRING& dataDir, const STRING& profile)
+{
+    if (!dataDir.NotNull() || dataDir.Length() == 0)
+        return STRING();
+    if (profile.NotNull() && profile.Length() > 0 && OSYS::IsBelowFolder(dataDir, profile))
+        return dataDir;
+    LogLine("RemoveProduct ApplicationDataDir %s is not below the user's profile %s: kept\n", dataDir.Text(),
+            profile.Text());
+    return STRING();
+}
+
 int RemovePercent(size_t done, size_t total)
 {
     if (total == 0 || done >= total)
@@ -259,7 +270,7 @@ size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job, std::vector<STRING>
         SetupHook(SETUPHOOK_REMOVING, job.InstallDir);
 
     bool startmenuExists = lists.Startmenu.Length() > 0 && host.IsDirectory(lists.Startmenu);
-    STRING dataDir = job.Everything ? host.DataDirectory() : STRING();
+    STRING dataDir = job.Everything ? AcceptedDataDirectory(host.DataDirectory(), host.UserProfile()) : STRING();
     std::vector<REMOVESTEP> plan = PlanRemoval(job, lists, startmenuExists, host.DesktopFolder(), dataDir);
     LogLine("RemoveProduct %s from %s, everything %d: %d steps\n", job.KeyName.Text(), job.InstallDir.Text(), everything,
             static_cast<int>(plan.size()));

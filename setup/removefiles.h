@@ -25,6 +25,8 @@ public:
     // ApplicationDataDir of the product's vendor key for the current user; null
     // when missing.
     virtual STRING DataDirectory() = 0;
+    // The user's own profile folder: the data folder is deleted only below it.
+    virtual STRING UserProfile() = 0;
     // The user's desktop folder; empty when unknown.
     virtual STRING DesktopFolder() = 0;
 
@@ -92,6 +94,13 @@ bool IsPlainLinkName(const STRING& name);
 // product's data folder (only read for a full removal; may be null).
 std::vector<REMOVESTEP> PlanRemoval(const REMOVEJOB& job, const REMOVELISTS& lists, bool startmenuExists,
                                     const STRING& desktop, const STRING& dataDir);
+
+// The data folder a full removal deletes: dataDir when it lies below the
+// user's profile (OSYS::IsBelowFolder), else null and a log line. Any program
+// of the user can write ApplicationDataDir, and the removal may run with more
+// rights than the user's programs (elevated): outside the profile it would
+// delete another product's folder.
+STRING AcceptedDataDirectory(const STRING& dataDir, const STRING& profile);
 
 // The percentage shown after done of total steps: 100 only for the last.
 int RemovePercent(size_t done, size_t total);

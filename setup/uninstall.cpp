@@ -109,14 +109,18 @@ bool CanRelaunch(const STRING& tempDir, bool tempIsDirectory, int libraryCount)
     return tempDir.NotNull() && tempDir.Length() > 0 && tempIsDirectory && libraryCount >= 2;
 }
 
-STRING PrivateFolderName(const char* tempDir, unsigned long processId, unsigned long tick, int attempt)
+STRING PrivateFolderName(const char* tempDir, const unsigned char* random, int count)
 {
     STRING folder(tempDir ? tempDir : "");
     if (folder.Length() > 0 && !IsSeparator(folder[folder.Length() - 1]))
         folder.Append("\\");
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%lx-%lx-%x", PrivatePrefix, processId, tick, static_cast<unsigned>(attempt));
-    return folder || name;
+    folder.Append(PrivatePrefix);
+    for (int i = 0; random && i < count; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", random[i]);
+        folder.Append(pair);
+    }
+    return folder;
 }
 
 bool IsPrivateFolder(const STRING& programDir, const STRING& tempDir)

@@ -70,10 +70,13 @@ const char* VendorName(const char* keyName);
 // libraries ("setup*.dll") beside the program.
 bool CanRelaunch(const STRING& tempDir, bool tempIsDirectory, int libraryCount);
 
-// Name of the private folder for one attempt: "TorvoUninstall-<pid>-<tick>-<n>"
-// in hex below tempDir. The caller creates it new and takes the next attempt
-// when the name is taken, so no folder is ever reused.
-STRING PrivateFolderName(const char* tempDir, unsigned long processId, unsigned long tick, int attempt);
+// Name of the private folder for one attempt: "TorvoUninstall-" and the
+// random bytes in hex below tempDir. TEMP may be a folder that other users
+// can write to (the system's TEMP of a removal run as SYSTEM), so the name
+// must not be guessable: the bytes come from the system's random source. The
+// caller creates the folder new and takes other bytes when the name is taken,
+// so no folder is ever reused.
+STRING PrivateFolderName(const char* tempDir, const unsigned char* random, int count);
 
 // True when programDir is a private folder of ours directly below tempDir:
 // only then may the copy have its own folder removed.

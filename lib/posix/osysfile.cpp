@@ -195,6 +195,11 @@ bool osysfileport::DeleteOneFile(const char* path)
     return ::unlink(Native(path).c_str()) == 0;
 }
 
+bool osysfileport::ReplaceWith(const char* from, const char* to)
+{
+    return from && to && ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
+}
+
 bool osysfileport::RemoveLink(const char* path)
 {
     return path && (Attributes(path) & FILEATTR_REPARSE) && ::unlink(Native(path).c_str()) == 0;

@@ -17,9 +17,12 @@ namespace {
 HINSTANCE programModule = nullptr;
 HINSTANCE resourceModule = nullptr;
 
-// Libraries are looked up only in the program's folder and the system folder,
-// never in the current directory or along PATH, where a planted DLL would
-// run inside the installer. Older systems without the search flags at least
+// Libraries named without a folder (the delay-loaded window, shell and COM
+// libraries, and whatever those load on demand) come from the system folder
+// only. Not from the program's folder: setup.exe is run from Downloads, where
+// a web page can drop a DLL of such a name beside it. Not from the current
+// directory or PATH either. The program's own libraries (language, hook) are
+// loaded by their full path. Older systems without the search flags at least
 // lose the current directory.
 void RestrictLibrarySearch()
 {
@@ -27,9 +30,19 @@ void RestrictLibrarySearch()
     FARPROC proc = GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
     if (proc != nullptr) {
         auto setDirectories = reinterpret_cast<SETDEFAULTDLLDIRECTORIES>(reinterpret_cast<void*>(proc));
-        setDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
     SetDllDirectoryA("");
+}
+
+// A library of the program by its full path; what it imports itself comes
+// from its own folder or the system folder.
+HMODULE LoadOwnLibrary(const char* path)
+{
+    HMODULE library = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)   // no search flags on this system
+        library = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return library;
 }
 
 // Parser steps that need the system: the modules, the program path and the
@@ -75,7 +88,7 @@ void LoadLanguage(const char* programPath, const char* name, const char* version
         int language = AppLanguage();
         const char* file = LanguageFileName(language);
         STRING path = base || file;
-        HMODULE library = LoadLibraryA(path);
+        HMODULE library = LoadOwnLibrary(path);
         if (library != nullptr) {
             resourceModule = library;
             LogLine("APP::LoadLanguage %s loaded, language %d\n", static_cast<const char*>(path), language);
@@ -116,4 +129,9 @@ int WinMain(void* instance, void* /*previous*/, char* tail, int /*show*/, DRIVER
 STRING LanguageString(int id)
 {
     return OSYS::GetStringFromResource(id, APP::ResourceModule());
+}
+
+STRING LanguageSecret(int id)
+{
+    return OSYS::GetSecretFromResource(id, APP::ResourceModule());
 }

@@ -97,6 +97,22 @@ void AddVariable(DYNARRAY& folders, const char* name)
 
 } // namespace
 
+STRING OSYS::UserProfileFolder()
+{
+    // CSIDL_PROFILE comes from the profile list of the machine for the
+    // token's user; %USERPROFILE% is only the environment.
+    char path[MAX_PATH + 1] = {0};
+    if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return STRING(path);
+    return STRING("");
+}
+
+bool OSYS::IsBelowUserProfile(const char* path)
+{
+    STRING profile = UserProfileFolder();
+    return profile.Length() > 0 && IsBelowFolder(path, profile);
+}
+
 FINDFILE::FINDFILE(const char* pattern, STRING& name) : hFind(INVALID_HANDLE_VALUE), pName(&name), pResult(nullptr)
 {
     WIN32_FIND_DATAA* data = static_cast<WIN32_FIND_DATAA*>(std::calloc(1, sizeof(WIN32_FIND_DATAA)));
@@ -213,6 +229,11 @@ bool osysfileport::RemoveLink(const char* path)
     }
     CloseHandle(handle);
     return removed;
+}
+
+bool osysfileport::ReplaceWith(const char* from, const char* to)
+{
+    return from && to && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool osysfileport::CopyOneFile(const char* from, const char* to, bool failIfExists)

@@ -44,7 +44,10 @@ class PAGEHOST : public ORDEROUTPUTHOST {
 public:
     explicit PAGEHOST(HWND page) : Page(page) {}
 
-    STRING Text(int stringId) override { return LanguageString(stringId); }
+    STRING Text(int stringId) override
+    {
+        return stringId == ORDER_STRING_ENVELOPEKEY ? LanguageSecret(stringId) : LanguageString(stringId);
+    }
 
     bool ChoosePrinter() override { return Printer.PrintDialog(Page, nullptr, nullptr, -1, nullptr, false); }
 

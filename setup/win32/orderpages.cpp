@@ -76,7 +76,12 @@ STRING Currency() { return OrderLookup(DistributorConfig, "Currency", ""); }
 // text goes back unchanged.
 STRING OpenDistributorPage(int /*unused*/, HWND dialog, STRING text)
 {
-    ShellOpen(0, dialog, OrderLookup(DistributorConfig, "OrderURL", ""));
+    STRING address = OrderLookup(DistributorConfig, "OrderURL", "");
+    if (IsSafeWebAddress(address))
+        ShellOpen(0, dialog, address);
+    else
+        LogLine("DistributorInfoPage OrderURL %s is no http or https address: not opened\n",
+                static_cast<const char*>(address));
     return text;
 }
 
@@ -161,7 +166,8 @@ int DistributorInfoPage(SETUPDIALOG* frame, DATADIALOG* page)
 {
     HWND dialog = page->hWnd;
     SetControlText(dialog, 200, OrderLookup(DistributorConfig, "Distributor", ""));
-    if (OrderLookup(DistributorConfig, "OrderURL", "").Length() > 0) {
+    // Only a web address gets the button: a distributor file is outside input.
+    if (IsSafeWebAddress(OrderLookup(DistributorConfig, "OrderURL", ""))) {
         page->AddItem(new PUSHITEM(101, &OrderText, OpenDistributorPage, 0));
     } else {
         // No web page: the address gets the button's room.

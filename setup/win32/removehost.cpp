@@ -30,6 +30,8 @@ STRING SYSTEMREMOVEHOST::DataDirectory()
     return ValueOrNull(vendor, "ApplicationDataDir");
 }
 
+STRING SYSTEMREMOVEHOST::UserProfile() { return OSYS::UserProfileFolder(); }
+
 STRING SYSTEMREMOVEHOST::DesktopFolder() { return GetWin32SystemPath(SYSPATH_DESKTOP); }
 
 bool SYSTEMREMOVEHOST::IsDirectory(const STRING& path) { return FILENAME(path).IsDirectory(); }

@@ -13,6 +13,7 @@ public:
 
     STRING EntryValue(const char* name) override;
     STRING DataDirectory() override;
+    STRING UserProfile() override;
     STRING DesktopFolder() override;
 
     bool IsDirectory(const STRING& path) override;

@@ -142,6 +142,10 @@ INT_PTR SETUPDIALOG::DialogHandler(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_CLOSE && !Usable(Item(IDC_SETUP_CANCEL)))
         return 1;
+    if (message == WM_CLOSE && WorkerPage) {
+        HWND cancel = Item(IDC_SETUP_CANCEL);
+        return DialogHandler(WM_COMMAND, MAKEWPARAM(IDC_SETUP_CANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+    }
     return MODALDATADIALOG::DialogHandler(message, wParam, lParam);
 }
 
@@ -183,6 +187,7 @@ DATADIALOG* SETUPDIALOG::CreatePage(int templateId, HINSTANCE module, const char
 
 void SETUPDIALOG::DestroyPage()
 {
+    WorkerPage = false;
     delete pSubDlg;
     pSubDlg = nullptr;
 }

@@ -185,6 +185,51 @@ int ReadReport(HANDLE readEnd, HANDLE copy)
 
 } // namespace
 
+namespace {
+
+// Creates the copy's process suspended. The copy may be told to write the
+// same log file, which stays locked while this run has it open; so the log
+// is closed only once the copy exists, and a copy that cannot be started
+// leaves it open for the removal in place that follows.
+bool CreateCopy(const STRING& commandLineText, const STRING& folder, bool inheritHandles, PROCESS_INFORMATION* process)
+{
+    std::vector<char> commandLine(commandLineText.Buffer, commandLineText.Buffer + commandLineText.Length() + 1);
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    std::memset(process, 0, sizeof *process);
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, inheritHandles, CREATE_SUSPENDED, nullptr, folder,
+                        &startup, process)) {
+        LogLine("RunUninstaller the copy did not start: %s\n", OSYS::GetErrorText(OSYS::LASTERROR).Text());
+        return false;
+    }
+    LogLine("RunUninstaller the copy is process %lu; the log is closed for it\n",
+            static_cast<unsigned long>(process->dwProcessId));
+    LogOption("/LOGITCLOSE");
+    if (ResumeThread(process->hThread) == static_cast<DWORD>(-1)) {
+        TerminateProcess(process->hProcess, SETUPEXIT_FILES);
+        CloseHandle(process->hThread);
+        CloseHandle(process->hProcess);
+        return false;
+    }
+    CloseHandle(process->hThread);
+    process->hThread = nullptr;
+    return true;
+}
+
+} // namespace
+
+bool StartCopy(const STRING& copy, const STRING& arguments, const STRING& folder)
+{
+    PROCESS_INFORMATION process;
+    STRING line = OSYS::ProgramCommandLine(copy, arguments);
+    LogLine("RunUninstaller starting %s\n", line.Text());
+    if (!CreateCopy(line, folder, false, &process))
+        return false;
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 bool RunCopyAndWait(const STRING& copy, const STRING& arguments, const STRING& folder, int* exitCode)
 {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
@@ -201,27 +246,18 @@ bool RunCopyAndWait(const STRING& copy, const STRING& arguments, const STRING& f
         copy,
         arguments || " " || ReportArgument(reinterpret_cast<uintptr_t>(writeEnd), reinterpret_cast<uintptr_t>(self)));
     LogLine("RunUninstaller starting %s and waiting for it\n", line.Text());
-    std::vector<char> commandLine(line.Buffer, line.Buffer + line.Length() + 1);   // CreateProcessA may write to it
-    STARTUPINFOA startup;
-    std::memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
-    std::memset(&process, 0, sizeof process);
     // The copy inherits the pipe's write end and this process's handle; only
     // the copy holds the write end from here on, so the read below ends when
     // the copy reports or dies.
-    BOOL created =
-        CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process);
-    DWORD error = GetLastError();
+    bool created = CreateCopy(line, folder, true, &process);
     CloseHandle(writeEnd);
     if (self)
         CloseHandle(self);
     if (!created) {
-        LogLine("RunUninstaller the copy did not start: %s\n", OSYS::GetErrorText(error).Text());
         CloseHandle(readEnd);
         return false;
     }
-    CloseHandle(process.hThread);
     *exitCode = ReadReport(readEnd, process.hProcess);
     CloseHandle(readEnd);
     CloseHandle(process.hProcess);
@@ -270,6 +306,28 @@ bool FIRSTRUN::Defer(const STRING& path)
     LogLine("SilentRemove %s is in use by the first run: deleted once that run has ended\n", path.Text());
     deferred.push_back(path);
     return true;
+}
+
+bool FIRSTRUN::DeferredCanGo()
+{
+    bool all = true;
+    for (const STRING& path : deferred) {
+        DWORD attributes = GetFileAttributesA(path);
+        // Deletion access that shares everything: refused only when another
+        // program holds the file without sharing its deletion, or no right.
+        HANDLE probe = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        DWORD error = GetLastError();
+        if (probe != INVALID_HANDLE_VALUE)
+            CloseHandle(probe);
+        if (probe != INVALID_HANDLE_VALUE && attributes != INVALID_FILE_ATTRIBUTES &&
+            !(attributes & FILE_ATTRIBUTE_READONLY))
+            continue;
+        all = false;
+        LogLine("SilentRemove %s cannot be deleted after the first run has ended: %s\n", path.Text(),
+                probe == INVALID_HANDLE_VALUE ? OSYS::GetErrorText(error).Text() : "it is read-only");
+    }
+    return all;
 }
 
 void FIRSTRUN::Report(int code)

@@ -21,6 +21,10 @@
 // end when it dies without one. False when the copy could not be started.
 bool RunCopyAndWait(const STRING& copy, const STRING& arguments, const STRING& folder, int* exitCode);
 
+// Starts the copy and lets it run on its own (the wizard). False when it
+// could not be started.
+bool StartCopy(const STRING& copy, const STRING& arguments, const STRING& folder);
+
 // The copy's line back to a silent first run that waits for it (/REPORT).
 class FIRSTRUN {
 public:
@@ -37,6 +41,11 @@ public:
     // True, and the file is deleted once the first run has ended, when path
     // is the program file or a loaded library of a first run that still waits.
     bool Defer(const STRING& path);
+    // Before Report: true when every deferred file can be deleted once the
+    // first run has let go of it (not read-only, and no other program holds
+    // it without sharing its deletion). The first run's exit code must say
+    // what will stay, and the first run has ended before the deletion.
+    bool DeferredCanGo();
     // Hands the first run its exit code (once) and lets it end.
     void Report(int code);
     // After Report: waits for the first run to end, then deletes the

@@ -21,6 +21,7 @@
 #include "osys.h"
 #include "messagebox.h"
 #include "osysfile.h"
+#include "privatefolder.h"
 #include "startprogram.h"
 #include "registry.h"
 #include "setuplock.h"
@@ -81,22 +82,6 @@ void ReadEntry()
     LogLine("RunUninstaller key %s, folder %s, product %s\n", KeyName.Text(), InstallDir.Text(), ProductName.Text());
 }
 
-// A folder below temp that did not exist before: a name that is taken (by
-// anyone) is never used, so nothing planted there can be loaded by the copy.
-STRING MakePrivateFolder(const STRING& temp)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        STRING folder = PrivateFolderName(temp, GetCurrentProcessId(), GetTickCount(), attempt);
-        if (CreateDirectoryA(folder, nullptr))
-            return folder;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    LogLine("RunUninstaller no private folder below %s: %s\n", temp.Text(),
-            OSYS::GetErrorText(OSYS::LASTERROR).Text());
-    return STRING();
-}
-
 // Deletes the private folder's files and the folder now where possible, and
 // schedules the rest for deletion at the next start of Windows.
 void RemovePrivateFolder(const STRING& folder, bool scheduleRest)
@@ -128,44 +113,44 @@ STRING CopyArguments(const STRING& temp)
 }
 
 // Steps 6 to 11 of start-up: true when the copy was started. A silent run
-// waits for the copy and takes its exit code into copyCode.
-bool Relaunch(const char* programPath, bool silent, int* copyCode)
+// waits for the copy and takes its exit code into copyCode. planted names a
+// file that somebody put into the new private folder before the copy.
+bool Relaunch(const char* programPath, bool silent, int* copyCode, STRING* planted)
 {
     STRING temp = Environment("TEMP");
-    DYNARRAY files;
-    int libraries = OSYS::ListFiles(InstallDir, "setup*.dll", &files, false);
+    DYNARRAY libraries;
+    int count = OSYS::ListFiles(InstallDir, "setup*.dll", &libraries, false);
     bool tempIsDirectory = temp.NotNull() && FILENAME(temp).IsDirectory();
     LogLine("RunUninstaller TEMP %s (%s), %d libraries\n", temp.NotNull() ? temp.Text() : "<not set>",
-            tempIsDirectory ? "a folder" : "no folder", libraries);
-    if (!CanRelaunch(temp, tempIsDirectory, libraries))
+            tempIsDirectory ? "a folder" : "no folder", count);
+    if (!CanRelaunch(temp, tempIsDirectory, count))
         return false;
     STRING folder = MakePrivateFolder(temp);
     if (folder.Length() == 0)
         return false;
 
-    files.Insert(0, STRING(programPath));
-    bool copied = true;
-    for (int i = 0; i < files.Count(); ++i) {
-        STRING target = FILENAME(folder, FILENAME(files.Item(i)).NamePart());
-        if (!CopyFileA(files.Item(i), target, FALSE)) {
-            LogLine("RunUninstaller copy %s failed: %s\n", files.Item(i).Text(), OSYS::GetErrorText(OSYS::LASTERROR).Text());
-            copied = false;
-        }
-    }
+    std::vector<STRING> files{STRING(programPath)};
+    for (int i = 0; i < libraries.Count(); ++i)
+        files.push_back(STRING(libraries.Item(i)));
+    bool copied = CopyIntoPrivateFolder(files, folder, planted);
     // The copy keeps the program's own file name, whatever it is.
     STRING copy = FILENAME(folder, FILENAME(programPath).NamePart());
     STRING arguments = CopyArguments(temp);
-    LogLine("RunUninstaller starting %s %s\n", copy.Text(), arguments.Text());
-    // The copy may be told to write the same log file, which stays locked
-    // while this run has it open.
-    if (copied)
-        LogOption("/LOGITCLOSE");
     if (copied && silent && RunCopyAndWait(copy, arguments, folder, copyCode))
         return true;
-    if (copied && !silent && OSYS::StartProgram(copy, arguments, folder, "", false))
+    if (copied && !silent && StartCopy(copy, arguments, folder))
         return true;
     RemovePrivateFolder(folder, false);
     return false;
+}
+
+// The message of a removal in place; it names a file somebody planted in the
+// private folder, since that is worth telling.
+STRING CannotCopyText(const STRING& planted)
+{
+    if (planted.Length() == 0)
+        return STRING("Cannot copy to temp.  Local uninstall.");
+    return "Cannot copy to temp: " || planted || " was put there by another program.  Local uninstall.";
 }
 
 // SETUPEXIT_OK when the wizard ran to its end, SETUPEXIT_CANCELLED when the
@@ -249,17 +234,17 @@ int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first
         return SETUPEXIT_CANCELLED;
     }
     int copyCode = SETUPEXIT_OK;
-    if (Relaunch(programPath, silent, &copyCode)) {
+    STRING planted;
+    if (Relaunch(programPath, silent, &copyCode, &planted)) {
         // The copy has appended its own lines; this run's last ones follow.
         if (silent)
             LogReopen();
         LogLine(silent ? "RunUninstaller the copy is done\n" : "RunUninstaller the copy runs on\n");
         return copyCode;
     }
-    if (silent)
-        LogLine("RunUninstaller cannot copy to TEMP: removing from here\n");
-    else
-        OSYS::MessageInfo(nullptr, "Uninst", "Cannot copy to temp.  Local uninstall.");
+    LogLine("RunUninstaller cannot copy to TEMP: removing from here\n");
+    if (!silent)
+        OSYS::MessageInfo(nullptr, "Uninst", CannotCopyText(planted));
     return Remove(title, silent, first);
 }
 
@@ -276,6 +261,10 @@ int RunUninstaller(const char* programPath)
 
     int code = Uninstall(programPath, silent, isCopy, first);
     if (isCopy) {
+        // The first run ends with the reported code, before the files it
+        // keeps can go: what will stay of them is in the code already.
+        if (!first.DeferredCanGo() && code == SETUPEXIT_OK)
+            code = SETUPEXIT_FILES;
         first.Report(code);
         if (!first.DeleteDeferred(InstallDir) && code == SETUPEXIT_OK)
             code = SETUPEXIT_FILES;

@@ -49,6 +49,9 @@ std::string Body(int n)
     return body;
 }
 
+// Seen in the field: libgcrypt's weak-key check refuses it by default.
+const std::string WeakKey = "2}r]0?\\1.K0gijleN920%1!%";
+
 #ifdef TORVO_OPENSSL_ORACLE
 std::string OpenSslCbc(const std::string& key, const std::string& plain) { return oracle::BlowfishCbc(key, plain, true); }
 #endif
@@ -65,6 +68,9 @@ TEST(Crypto, FixedVectors)
         {"TorvoKey", "12345678", "19c235f7fe9a81fe"},
         {"TorvoKey", "Order of 16 byte", "1e9b59621fd1a04c6b68fd629bd0cef6"},
         {KeyOf(72), Body(24), "88141ff87bbe1d3a3bd0063de36e8c7da13820cc4845e3f4"},
+        // A key whose S-boxes repeat an entry: libgcrypt calls it weak,
+        // OpenSSL takes it as any other.
+        {WeakKey, "Order of 16 byte", "74c34037648cf4a1a920705c74756053"},
     };
     for (auto& c : cases) {
         CRYPTO crypto(c.key.data(), (int)c.key.size());
@@ -89,6 +95,19 @@ TEST(Crypto, SameBytesAsOpenSslForEveryKeyLength)
         }
     }
     EXPECT_EQ((80 - 10) * 6, asserts.Count("len%8==0"));   // one per object
+}
+
+TEST(Crypto, WeakKeysGiveTheSameBytesAsOpenSsl)
+{
+    ASSERT_EQ(24u, WeakKey.size());
+    for (int bodyLength : {8, 24, 728}) {
+        std::string plain = Body(bodyLength);
+        CRYPTO crypto(WeakKey.data(), (int)WeakKey.size());
+        ASSERT_TRUE(crypto.Ready());
+        std::string cipher = Encrypted(crypto, plain);
+        EXPECT_EQ(Hex(OpenSslCbc(WeakKey, plain)), Hex(cipher)) << bodyLength;
+        EXPECT_EQ(plain, Decrypted(crypto, cipher)) << bodyLength;
+    }
 }
 
 TEST(Crypto, ChainContinuesAcrossCallsOfOneObject)

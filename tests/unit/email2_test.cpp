@@ -135,7 +135,7 @@ TEST(Envelope, OpenedAgainFromAMailOrTheBareArmour)
         EXPECT_EQ(body, Bytes(opened));
     }
     // A body that is a whole number of blocks loses exactly its eight "@".
-    std::string eight = "12345678";
+    std::string eight = "123456\r\n";
     STRING opened, error;
     std::string sealed = Seal(eight);
     ASSERT_TRUE(OpenEnvelope(sealed.c_str(), -1, Key, opened, error));
@@ -170,4 +170,70 @@ TEST(Envelope, DamagedOrForeignEnvelopesAreNamed)
         EXPECT_EQ(c.error, Bytes(error));
         EXPECT_EQ("before", Bytes(opened));
     }
+}
+
+// The receiver knows no length: the ending alone tells a right key from a
+// wrong one, so all of it is checked.
+TEST(Envelope, OnlyTheWholeEndingCountsAsOpened)
+{
+    struct {
+        std::string plain;
+        int length;   // -1: not an envelope's plaintext
+    } cases[] = {
+        {"@@@@@@@@", 0},                       // empty body
+        {"ab\r\n@@@@", 4},
+        {"abcd\r\n@@", 6},
+        {"abcdef\r\n@@@@@@@@", 8},
+        {"abcdefg\r\n@@@@@@@", 9},
+        {"abcdefg@", -1},                      // the old check took this: '@' last, no line end
+        {"abcdef\n@", -1},                    // LF alone
+        {"abcde\r\r@", -1},
+        {"@@@@@@@", -1},                       // not a whole block
+        {"ab\r\n@@@@@@@@@@@@", -1},          // more fill than a block
+        {"abc\r\n@@@@@@@@@@@", -1},
+        {"abcdefgh", -1},                      // no fill at all
+        {"@@@@@@@@@@@@@@@@", -1},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.length, EnvelopeBodyLength(c.plain.data(), (int)c.plain.size())) << c.plain;
+}
+
+TEST(Envelope, WrongKeysAreRefusedAlsoWhenTheLastByteHappensToBeFill)
+{
+    std::string body = "Order\r\n  1x  Product\r\n";
+    std::string armour = Seal(body);
+    std::string hex = HexLines(armour)[0];
+    auto bytesAt = [&hex](size_t block) {
+        std::string bytes;
+        for (size_t at = block * 16; at < block * 16 + 16; at += 2)
+            bytes += (char)std::stoi(hex.substr(at, 2), nullptr, 16);
+        return bytes;
+    };
+    std::string previous = bytesAt(1), last = bytesAt(2);
+    // About one wrong key in 256 leaves "@" as the last byte, which alone
+    // once passed for a right key; find a few such keys and try them.
+    int tried = 0;
+    for (int i = 0; i < 20000 && tried < 3; ++i) {
+        std::string key = "WrongKey" + std::to_string(100000000 + i).substr(1);
+        std::string plain(8, '\0');
+        CRYPTO crypto(key.data(), (int)key.size());
+        crypto.Decrypt(last.data(), &plain[0], 8);
+        if ((char)(plain[7] ^ previous[7]) != ENVELOPE_FILL)
+            continue;
+        ++tried;
+        STRING opened, error;
+        EXPECT_FALSE(OpenEnvelope(armour.data(), (int)armour.size(), key.c_str(), opened, error)) << key;
+        EXPECT_EQ("the key does not open this envelope", Bytes(error)) << key;
+    }
+    EXPECT_EQ(3, tried);
+}
+
+TEST(Envelope, WeakBlowfishKeySealsAndOpens)
+{
+    const char* weak = "2}r]0?\\1.K0gijleN920%1!%";
+    std::string body = "Order\r\n";
+    STRING envelope, opened, error;
+    ASSERT_TRUE(SealEnvelope(body.data(), (int)body.size(), weak, envelope));
+    ASSERT_TRUE(OpenEnvelope(envelope.Buffer, envelope.Length(), weak, opened, error)) << Bytes(error);
+    EXPECT_EQ(body, Bytes(opened));
 }

@@ -3,12 +3,17 @@
 // rules, the expiry day and the comment as it is stored.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "assertlog.h"
 #include "order.h"
@@ -129,6 +134,78 @@ TEST_F(OrderFolder, SavedConfigKeepsEntriesAndVariantsButNoCardData)
     EXPECT_EQ(Text(again.Value("WelcomeMsg.ger")), "Willkommen");
     EXPECT_EQ(Text(again.Value("WelcomeMsg.fre")), "Bienvenue");
 }
+
+// A file that is there but cannot be read for a moment (another program
+// holds it without sharing) is the vendor's file all the same: the run's
+// defaults must not replace it.
+TEST_F(OrderFolder, ConfigThatCouldNotBeReadIsNotSavedOver)
+{
+    const std::string vendor = "AppName=Tool\r\nDistributor=desk.cfg;Desk\r\nExpire=2027-01-31\r\n";
+    Write("order.cfg", vendor);
+    {
+        ASSERTLOG asserts;   // the failed read is reported
+#ifdef _WIN32
+        HANDLE held = CreateFileA((folder / "order.cfg").string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(LoadOrderConfig("order.cfg", ".eng", "2026-12-16"));
+        CloseHandle(held);
+#else
+        // Natively (as root) no right keeps a file from being read; a folder
+        // of that name cannot be read as one either.
+        fs::rename(folder / "order.cfg", folder / "held");
+        fs::create_directory(folder / "order.cfg");
+        EXPECT_FALSE(LoadOrderConfig("order.cfg", ".eng", "2026-12-16"));
+        fs::remove(folder / "order.cfg");
+        fs::rename(folder / "held", folder / "order.cfg");
+#endif
+        EXPECT_TRUE(asserts.Raised("rc"));
+    }
+    OrderConfig.Value("UserName") = "Erika Mustermann";
+    EXPECT_FALSE(SaveOrderConfig("order.cfg"));
+    EXPECT_EQ(vendor, ReadAll(folder / "order.cfg"));
+
+    // Read at the start: saved, through a temporary file that does not stay.
+    ASSERT_TRUE(LoadOrderConfig("order.cfg", ".eng", "2026-12-16"));
+    ASSERT_TRUE(SaveOrderConfig("order.cfg"));
+    EXPECT_NE(ReadAll(folder / "order.cfg").find("Expire=2027-01-31\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "order.cfg.new"));
+}
+
+TEST_F(OrderFolder, MissingConfigIsWrittenNew)
+{
+    {
+        ASSERTLOG asserts;
+        EXPECT_FALSE(LoadOrderConfig("order.cfg", ".eng", "2026-12-16"));
+    }
+    OrderConfig.Value("UserName") = "Erika Mustermann";
+    ASSERT_TRUE(SaveOrderConfig("order.cfg"));
+    EXPECT_NE(ReadAll(folder / "order.cfg").find("UserName=Erika Mustermann\r\n"), std::string::npos);
+}
+
+#ifndef _WIN32
+// A disk that fills up while order.cfg is written: the old file stays whole.
+TEST_F(OrderFolder, FullDiskLeavesTheOldConfigWhole)
+{
+    fs::path disk = folder / "disk";
+    fs::create_directory(disk);
+    if (std::system(("mount -t tmpfs -o size=16k tmpfs " + disk.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    std::string vendor = "AppName=Tool\r\nExpire=2027-01-31\r\n";
+    std::ofstream(disk / "order.cfg", std::ios::binary) << vendor;
+    // One page of four is left free.
+    std::ofstream(disk / "filler", std::ios::binary) << std::string(2 * 4096, 'f');
+    std::string file = (disk / "order.cfg").string();
+    ASSERT_TRUE(LoadOrderConfig(file.c_str(), ".eng", "2026-12-16"));
+    OrderConfig.Value("UserComment") = std::string(3 * 4096, 'c').c_str();
+    EXPECT_FALSE(SaveOrderConfig(file.c_str()));
+    std::string left = ReadAll(disk / "order.cfg");
+    bool gone = fs::exists(disk / "order.cfg.new");
+    std::system(("umount " + disk.string()).c_str());
+    EXPECT_EQ(vendor, left);
+    EXPECT_FALSE(gone);
+}
+#endif
 
 // --- distributors ----------------------------------------------------------------
 

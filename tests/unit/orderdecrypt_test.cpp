@@ -203,3 +203,43 @@ TEST(OrderDecryptMail, ReasonsWhenNothingOpens)
     EXPECT_EQ("no \"" ENVELOPE_BEGIN "\" line", error);
     EXPECT_EQ("", opened);
 }
+
+TEST(OrderDecryptMail, TextAndAttachmentMustHoldTheSameOrder)
+{
+    std::string order = "  1x  Product\r\n", other = "  9x  Product\r\n";
+    std::string armour = Seal(order), otherArmour = Seal(other);
+    STRING foreign;
+    ASSERT_TRUE(SealEnvelope(order.data(), (int)order.size(), "AnotherKeyOf16by", foreign));
+    std::string damaged = armour;
+    damaged[armour.find("BEGIN") + 10] = 'z';
+    struct {
+        const char* name;
+        std::string input;
+        bool opens;
+    } cases[] = {
+        {"the same order twice", Mail(armour, Base64(armour)), true},
+        {"attachment damaged", Mail(armour, Base64(damaged)), true},
+        {"another order in the attachment", Mail(armour, Base64(otherArmour)), false},
+        {"another order in the text", Mail(otherArmour, Base64(armour)), false},
+        {"attachment under another key", Mail(armour, Base64(std::string(foreign.Buffer, foreign.Length()))), false},
+    };
+    for (auto& c : cases) {
+        std::string opened, error;
+        EXPECT_EQ(c.opens, OrderFromMail(c.input, Key, opened, error)) << c.name << ": " << error;
+        if (c.opens) {
+            EXPECT_EQ(order, opened) << c.name;
+        } else {
+            EXPECT_EQ("the text and the attachment order.skf hold different orders", error) << c.name;
+            EXPECT_EQ("", opened) << c.name;
+        }
+    }
+}
+
+TEST(OrderDecryptKey, UnusableKeysAreNamed)
+{
+    EXPECT_EQ("is empty", KeyProblem(""));
+    EXPECT_EQ("has 7 bytes, not a multiple of 8", KeyProblem("1234567"));
+    EXPECT_EQ("has 25 bytes, not a multiple of 8", KeyProblem(std::string(Key) + "x"));
+    EXPECT_EQ("", KeyProblem(Key));
+    EXPECT_EQ("", KeyProblem("2}r]0?\\1.K0gijleN920%1!%"));   // weak for libgcrypt, a key all the same
+}

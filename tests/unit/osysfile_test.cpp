@@ -431,3 +431,35 @@ TEST_F(FileTree, OverlongPathsFailCleanly)
     STRING directory = OSYS::GetPathDirectory(f);
     EXPECT_EQ(longPath, Text(directory));
 }
+
+// A folder named by the registry may be deleted only below a folder of the
+// user's own: what it resolves to counts, not how it is spelled.
+TEST_F(LinkedTree, BelowAFolderOnlyWhereThePathLeads)
+{
+    fs::create_directories(base_ / "root2");
+    std::string root = Root();
+    struct {
+        std::string path;
+        bool below;
+    } cases[] = {
+        {In("d"), true},
+        {In("d\\x"), true},
+        {In("new\\folder"), true},              // not there yet: spelled below, nothing to follow
+        {In("d\\..\\d"), true},
+        {root, false},                          // the folder itself
+        {root + "\\", false},
+        {In("d\\..\\..\\photos"), false},       // climbs out
+        {In(".."), false},
+        {In("Data"), false},                    // a link to the photos outside
+        {In("Data\\sub"), false},
+        {(base_ / "root2").string(), false},    // only the name starts alike
+        {(base_ / "photos").string(), false},
+        {"d", false},                           // relative: whose current folder?
+        {"", false},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.below, OSYS::IsBelowFolder(c.path.c_str(), root.c_str())) << c.path;
+    EXPECT_FALSE(OSYS::IsBelowFolder(nullptr, root.c_str()));
+    EXPECT_FALSE(OSYS::IsBelowFolder(In("d").c_str(), nullptr));
+    EXPECT_FALSE(OSYS::IsBelowFolder(In("d").c_str(), ""));
+}

@@ -182,6 +182,7 @@ public:
         return found == entry.end() ? STRING() : STRING(found->second.c_str());
     }
     STRING DataDirectory() override { return dataDir.empty() ? STRING() : STRING(dataDir.c_str()); }
+    STRING UserProfile() override { return STRING(profile.c_str()); }
     STRING DesktopFolder() override { return STRING(desktop.c_str()); }
     bool IsDirectory(const STRING& path) override { return fs::is_directory(Native(path)); }
     bool DeleteOneFile(const STRING& path) override
@@ -221,7 +222,7 @@ public:
     std::map<std::string, std::string> entry;
     std::set<std::string> stuck;   // file names that will not go (in use, say)
     bool entryStuck = false;
-    std::string dataDir, desktop;
+    std::string dataDir, desktop, profile;
     std::vector<std::string> calls;
 };
 
@@ -240,6 +241,7 @@ protected:
         dest = root / "dest";
         fs::create_directories(dest);
         host.desktop = (root / "desktop").string();
+        host.profile = root.string();
         fs::create_directories(host.desktop);
     }
     void TearDown() override
@@ -353,6 +355,42 @@ TEST_F(RemoveProductTest, EverythingDeletesTheTreeTheDataFolderAndTheKeys)
     EXPECT_EQ(keys, (std::vector<std::string>{"HKCU Torvo\\Tool", "HKLM Torvo\\Tool", "entry Tool", "run Tool",
                                               "finished everything"}));
     EXPECT_EQ(hookCalls.front(), "N8 0 11 22 0 1");
+}
+
+// ApplicationDataDir is written by any program of the user; the removal may
+// run elevated. Outside the user's profile the named folder stays.
+TEST_F(RemoveProductTest, DataFolderOnlyBelowTheUsersProfile)
+{
+    fs::path other = root.parent_path() / (root.filename().string() + "_OtherVendor");
+    fs::path profileSibling = root.parent_path() / (root.filename().string() + "2");
+    struct {
+        std::string name;
+        fs::path dataDir;
+        fs::path keep;   // must still be there afterwards
+    } cases[] = {
+        {"another vendor's folder", other, other / "app.exe"},
+        {"a name that only starts like the profile", profileSibling, profileSibling / "x"},
+        {"the profile itself", root, root / "desktop" / "mine.txt"},
+        {"climbing out of the profile", root / "appdata" / ".." / ".." / other.filename(), other / "app.exe"},
+    };
+    for (auto& c : cases) {
+        Make(c.keep);
+        Make(dest / "a.txt");
+        host.dataDir = c.dataDir.string();
+        RemoveProduct(host, JobFor(true));
+        EXPECT_TRUE(fs::exists(c.keep)) << c.name;
+        fs::create_directories(dest);
+    }
+    std::error_code ec;
+    fs::remove_all(other, ec);
+    fs::remove_all(profileSibling, ec);
+
+    EXPECT_FALSE(AcceptedDataDirectory(STRING(), STRING(root.string().c_str())).NotNull());
+    EXPECT_FALSE(AcceptedDataDirectory(STRING((root / "appdata").string().c_str()), STRING("")).NotNull());
+    std::string below = (root / "appdata" / "Tool").string();
+    STRING accepted = AcceptedDataDirectory(STRING(below.c_str()), STRING(root.string().c_str()));
+    ASSERT_TRUE(accepted.NotNull());
+    EXPECT_EQ(below, std::string(accepted));
 }
 
 TEST_F(RemoveProductTest, MissingValuesAreEmptyLists)

@@ -43,9 +43,10 @@ TEST(Uninstall, RelaunchNeedsTempAndTwoLibraries)
 
 TEST(Uninstall, PrivateFolderBelowTempNewForEveryAttempt)
 {
-    STRING first = PrivateFolderName("C:\\Temp", 0x1f4, 0xabc, 0);
-    EXPECT_STREQ(first, "C:\\Temp\\TorvoUninstall-1f4-abc-0");
-    EXPECT_STREQ(PrivateFolderName("C:\\Temp\\", 0x1f4, 0xabc, 1), "C:\\Temp\\TorvoUninstall-1f4-abc-1");
+    const unsigned char random[16] = {0x00, 0x1f, 0xa0, 0xff, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xee};
+    STRING first = PrivateFolderName("C:\\Temp", random, 16);
+    EXPECT_STREQ(first, "C:\\Temp\\TorvoUninstall-001fa0ff0102030405060708090a0bee");
+    EXPECT_STREQ(PrivateFolderName("C:\\Temp\\", random, 2), "C:\\Temp\\TorvoUninstall-001f");
     EXPECT_TRUE(IsPrivateFolder(first, STRING("C:\\Temp")));
     EXPECT_TRUE(IsPrivateFolder(STRING("c:\\temp\\torvouninstall-1-2-3\\"), STRING("C:\\Temp\\")));
     // Only our own folders directly below TEMP: never the installation

@@ -140,3 +140,36 @@ TEST(FileListFromSelection, EmptyOrUnterminatedBuffers)
     EXPECT_EQ(nullptr, FileListFromSelection(noZero.data(), (int)noZero.size(), &count));
     FreeFileList(nullptr);
 }
+
+// A distributor file's OrderURL goes to the shell only when it is a web page:
+// a share or a program there would be run.
+TEST(IsSafeWebAddress, OnlyHttpAndHttpsWithAHost)
+{
+    struct {
+        const char* text;
+        bool web;
+    } cases[] = {
+        {"http://www.desk.example/order", true},
+        {"https://desk.example", true},
+        {"HTTPS://Desk.Example/Order?x=1#top", true},
+        {"http://desk.example:8080/", true},
+        {"\\\\host\\share\\x.exe", false},
+        {"C:\\Windows\\System32\\calc.exe", false},
+        {"calc.exe", false},
+        {"file:///C:/Windows/System32/calc.exe", false},
+        {"ftp://desk.example/", false},
+        {"javascript:alert(1)", false},
+        {"http:\\\\host\\share\\x.exe", false},
+        {"http://", false},
+        {"http:///x.exe", false},
+        {"http://\\\\host\\share", false},
+        {"http://desk.example/a b", false},
+        {"http://desk.example/\r\nx", false},
+        {" http://desk.example/", false},
+        {"httpx://desk.example/", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.web, IsSafeWebAddress(c.text)) << (c.text ? c.text : "<null>");
+}

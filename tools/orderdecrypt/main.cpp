@@ -9,8 +9,9 @@
 // same key). The order text goes to OUTPUT or to standard output, byte for
 // byte as the customer saw it (CR LF line ends, form feeds between pages).
 //
-// Exit codes: 0 done, 1 wrong usage, 2 a file cannot be read or written,
-// 3 no envelope or a damaged one, 4 the key does not open the envelope.
+// Exit codes: 0 done, 1 wrong usage, 2 a file cannot be read or written or
+// holds no usable key, 3 no envelope or a damaged one (or a mail whose text
+// and attachment hold different orders), 4 the key does not open the envelope.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,8 +115,9 @@ int ReadKey(const OPTIONS& options, std::string& key)
             return FILEERROR;
         }
     }
-    if (key.empty()) {
-        fprintf(stderr, "orderdecrypt: the key in %s is empty\n", name);
+    std::string problem = KeyProblem(key);
+    if (!problem.empty()) {
+        fprintf(stderr, "orderdecrypt: the key in %s %s\n", name, problem.c_str());
         return FILEERROR;
     }
     return DONE;

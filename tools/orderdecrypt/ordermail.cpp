@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "crypto.h"
 #include "email2.h"
 #include "strings.h"
 
 namespace {
+
+const char KeyRefusedText[] = "the key does not open";
 
 std::string Lower(std::string text)
 {
@@ -52,14 +55,35 @@ bool AttachmentData(const std::string& mail, const std::string& name, std::strin
 
 bool OrderFromMail(const std::string& input, const std::string& key, std::string& order, std::string& error)
 {
-    if (Open(input, key, order, error))
-        return true;
-    std::string attachment, second;
+    std::string attachment, fromAttachment, second;
+    bool textOpens = Open(input, key, order, error);
     if (!AttachmentData(input, "order.skf", attachment))
-        return false;
-    if (!Open(attachment, key, order, second)) {
-        error += "; attachment order.skf: " + second;
-        return false;
+        return textOpens;
+    bool attachmentOpens = Open(attachment, key, fromAttachment, second);
+    if (!textOpens) {
+        if (!attachmentOpens) {
+            error += "; attachment order.skf: " + second;
+            return false;
+        }
+        order = fromAttachment;
+        return true;
     }
-    return true;
+    // The mail carries the order twice. A damaged copy is no doubt, but two
+    // copies that open differently (or one that this key does not open) are
+    // not one order.
+    bool damaged = !attachmentOpens && second.find(KeyRefusedText) == std::string::npos;
+    if (damaged || (attachmentOpens && fromAttachment == order))
+        return true;
+    order.clear();
+    error = "the text and the attachment order.skf hold different orders";
+    return false;
+}
+
+std::string KeyProblem(const std::string& key)
+{
+    if (key.empty())
+        return "is empty";
+    if (key.size() % CRYPTO_BLOCK != 0)
+        return "has " + std::to_string(key.size()) + " bytes, not a multiple of " + std::to_string(CRYPTO_BLOCK);
+    return std::string();
 }

@@ -49,6 +49,7 @@ protected:
         EXPECT_EQ(folder.AssertLog(), "") << "failed checks in setup.exe";
         std::string log = folder.TraceLog();
         EXPECT_EQ(log.find(CardNumber), std::string::npos) << "card number in the trace log";
+        EXPECT_EQ(log.find(EnvelopeKey()), std::string::npos) << "envelope key in the trace log";
         EXPECT_EQ(e2e::ReadFile(folder.Path("order.cfg")).find(CardNumber), std::string::npos);
     }
 
@@ -217,7 +218,8 @@ TEST_F(OrderOutputTest, SavedPrintedAndMailedOrderIsTheDocument)
     SMTPSERVER server;
     ASSERT_TRUE(server.Ready());
     KeyValues desk = Distributor("orders@desk.invalid|" + server.Host());
-    Start(desk);
+    // Every detail of the trace log: the envelope key must not be in any line.
+    Start(desk, {}, "/LANG:ENGL /LOG:15");
     std::string shown;
     FillInTheOrder(0, &shown);
     std::string expected = ExpectedDocument(desk);
@@ -284,6 +286,8 @@ TEST_F(OrderOutputTest, SavedPrintedAndMailedOrderIsTheDocument)
     // The card number is in the saved order and nowhere else.
     EXPECT_EQ(std::string::npos, e2e::ReadFile(folder.Path("order.cfg")).find(CardNumber));
     EXPECT_EQ(std::string::npos, folder.AssertLog().find(CardNumber));
+    std::string trace = folder.TraceLog();
+    EXPECT_NE(std::string::npos, trace.find("OSYS::GetSecretFromResource 3178 returns 24 characters")) << trace;
 }
 
 // The order mail through a submission server that demands TLS (port 465's

@@ -309,3 +309,36 @@ TEST(SetupStart, HookIsNeverTakenFromPathOrTheCurrentDirectory)
     EXPECT_EQ(RunSetup(folder, "", "Release\\setup.exe"), 0u);
     EXPECT_EQ(folder.Read("Release\\samplehook.log"), "attach\r\ndetach unload\r\n");
 }
+
+// setup.exe is run from Downloads, where a web page can leave a DLL named
+// like a system library beside it. The window, shell and COM libraries are
+// loaded on demand by name; Wine takes a DLL beside the program instead of
+// its own only for names set native-first, so the test sets them so.
+TEST(SetupStart, LibraryPlantedBesideTheProgramIsNeverLoaded)
+{
+    const std::vector<std::string> names = {"user32", "gdi32", "comctl32", "comdlg32", "shell32", "ole32"};
+    SetupFolder folder("downloads");
+    folder.AddProgram();
+    folder.AddLanguages({"english"});
+    std::string overrides;
+    for (const std::string& name : names) {
+        folder.Add("tools/plantedlib.dll", name + ".dll");
+        overrides += (overrides.empty() ? "" : ",") + name;
+    }
+    char old[4096] = "";
+    DWORD n = GetEnvironmentVariableA("WINEDLLOVERRIDES", old, sizeof old);
+    ASSERT_LT(n, sizeof old);
+    std::string planted = overrides + "=n,b" + (n > 0 ? ";" + std::string(old) : "");
+    SetEnvironmentVariableA("WINEDLLOVERRIDES", planted.c_str());
+    // No uninstall entry of that name: an error box, so user32 is loaded.
+    std::vector<SHOWNBOX> boxes;
+    DWORD code = RunSetup(folder, "/LOGIT -remove \"NoSuchProduct" + std::to_string(GetTickCount()) + "\"",
+                          "setup.exe", &boxes);
+    SetEnvironmentVariableA("WINEDLLOVERRIDES", n > 0 ? old : nullptr);
+
+    for (const std::string& name : names)
+        EXPECT_FALSE(folder.Has(name + ".dll.loaded")) << name << ".dll was loaded from beside setup.exe";
+    EXPECT_EQ(code, 0u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Files missing or this software has already been uninstalled!");
+}

@@ -318,6 +318,30 @@ TEST_F(SilentTest, RemovalEndsWithItsExitCodeWithoutAnyWindow)
     EXPECT_TRUE(Contains(RemoveLog(), "readme.txt could not be removed")) << RemoveLog();
 }
 
+// The first run keeps its program file and language library until it ends,
+// and it ends with the code the copy reports: a file of those that will not
+// go once it has ended is in that code already.
+TEST_F(SilentTest, FileOfTheFirstRunThatCannotGoIsInItsExitCode)
+{
+    std::string quiet = InstallForRemoval();
+    ASSERT_FALSE(quiet.empty());
+    std::string library = dest + "\\setupenglish.dll";
+    ASSERT_TRUE(SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(RunCommand(quiet), EXIT_FILES) << RemoveLog();
+    std::string log = RemoveLog();
+    EXPECT_TRUE(Contains(log, "setupenglish.dll cannot be deleted after the first run has ended: it is read-only"))
+        << log;
+    EXPECT_TRUE(Contains(log, "RunUninstaller exit code 4 reported to the first run")) << log;
+    EXPECT_TRUE(Entry().empty());
+    EXPECT_FALSE(e2e::FileExists(dest + "\\readme.txt"));
+    // The log went to the copy only once it had been started.
+    size_t started = log.find("RunUninstaller the copy is process ");
+    size_t copyRuns = log.find("] Program Argument 3= -final");
+    ASSERT_NE(started, std::string::npos) << log;
+    EXPECT_LT(started, copyRuns) << log;
+    SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(SilentTest, RemovalWhileAnotherSetupOfTheProductRuns)
 {
     std::string quiet = InstallForRemoval();

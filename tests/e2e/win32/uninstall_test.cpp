@@ -752,6 +752,36 @@ TEST_F(UninstallTest, EverythingOfAQuillgateProductWithABlankInItsKey)
     e2e::RemoveTree(data);
 }
 
+// Once the removal has finished, the close box is the finish button: the
+// removal page is not shown again, so its worker (hook events 8, 2, 3 and 9,
+// the deletion, the progress) runs once.
+TEST_F(UninstallTest, CloseBoxOnTheFinishedRemovalFinishes)
+{
+    Install();
+    StartUninstall(Entry("UninstallString"));
+    ConfirmAndFollowTheCopy();
+    ASSERT_TRUE(Page(COMMENT));
+    Press(NEXT);
+    ASSERT_TRUE(Page(CHOICE));
+    Press(NEXT);
+    ASSERT_TRUE(Page(REMOVAL));
+    ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true, 30000)) << ui::LastError();
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(copy.WaitForExit(20000)) << "the close box did not end the uninstaller; " << Log();
+
+    std::string trace = Log();
+    auto count = [&trace](const std::string& text) {
+        int n = 0;
+        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(1, count("SETUPDIALOG::RunSteps step 7, page 2015")) << trace;
+    EXPECT_EQ(1, count("RemoveProduct done")) << trace;
+    EXPECT_TRUE(Contains(trace, "RunUninstaller wizard result 1")) << trace;
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, e2e::UninstallKey(iniKey)));
+}
+
 TEST_F(UninstallTest, NoAtTheFirstQuestionChangesNothing)
 {
     Install();
