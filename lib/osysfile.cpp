@@ -236,6 +236,16 @@ bool OSYS::PROTECTEDFOLDERS::Contains(const char* directory) const
 
 bool OSYS::IsProtectedFolder(const char* directory) { return PROTECTEDFOLDERS().Contains(directory); }
 
+bool OSYS::IsBelowFolder(const char* path, const char* folder)
+{
+    if (!path || !*path || !folder || !*folder)
+        return false;
+    STRING fullPath = osysfileport::FullPath(path);
+    STRING fullFolder = osysfileport::FullPath(folder);
+    return fullPath.NotNull() && fullFolder.NotNull() && fullPath.Length() > fullFolder.Length() &&
+           IsSameOrBelow(fullPath, fullFolder);
+}
+
 OSYS::FILESET::FILESET(std::vector<STRING> paths) : files(std::move(paths)) {}
 
 OSYS::FILESET::IDENTITY OSYS::FILESET::IdentityOf(const char* path)

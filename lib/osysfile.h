@@ -100,6 +100,10 @@ bool CopyTree(const char* from, const char* to, const char* pattern, bool recurs
 int DeleteTree(const char* directory, const char* pattern, bool recurse);
 // True for the folders DeleteTree refuses.
 bool IsProtectedFolder(const char* directory);
+// True when path lies strictly below folder once both are resolved ("..",
+// short names, links), so a link inside folder that leads out of it is not
+// below it. False when either cannot be resolved.
+bool IsBelowFolder(const char* path, const char* folder);
 
 // The same question for many folders: the guarded folders are looked up and
 // resolved once (on Windows each is several system calls), not per question.

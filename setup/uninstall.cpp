@@ -145,7 +145,9 @@ STRING RelaunchArguments(const STRING& keyName, const char* const* words, int co
             AppendWord(line, PlaceLogWord(word, name, logFolder));
         } else if (StartsWithIgnoringCase(word, "/LOG:") || IsWordIgnoringCase(word, "/LOGDEBUG") ||
                    IsWordIgnoringCase(word, "/LOGDBG") || IsWordIgnoringCase(word, "/NOASSERT") ||
-                   ((word[0] == '/' || word[0] == '-') && IsWordIgnoringCase(word + 1, "SILENT"))) {
+                   ((word[0] == '/' || word[0] == '-') && (IsWordIgnoringCase(word + 1, "SILENT") ||
+                                                           IsWordIgnoringCase(word + 1, "ALLUSERS") ||
+                                                           IsWordIgnoringCase(word + 1, "CURRENTUSER")))) {
             AppendWord(line, STRING(word));
         } else if ((word[0] == '/' || word[0] == '-') && StartsWithIgnoringCase(word + 1, "LANG")) {
             AppendWord(line, STRING(word));
