@@ -98,9 +98,9 @@ bool ChooseInstallScope(bool silent, STRING* destination, int* code)
     SCOPEPLAN plan = PlanScope(SETUP::JOB_INSTALL, Scope, elevated, TestArg("ELEVATED"), ScopeFolders(),
                                SetupConfig.Value("InstallPath"));
     *destination = plan.Destination;
+    static const char* const policies[] = {"machine", "user", "choice"};
     LogLine("RunInstaller scope %s (InstallScope %s, installed %d), elevated %d\n",
-            Scope == SCOPE_USER ? "user" : "machine", static_cast<const char*>(SetupConfig.Value("InstallScope")),
-            static_cast<int>(installed), elevated ? 1 : 0);
+            Scope == SCOPE_USER ? "user" : "machine", policies[policy], static_cast<int>(installed), elevated ? 1 : 0);
     // With the choice left to the user, the destination page asks first.
     ScopeOffered = !silent && ScopeIsOffered(policy, installed);
     if (!plan.Elevate || ScopeOffered)
