@@ -81,6 +81,9 @@ TEST(Uninstall, RelaunchArgumentsQuoteTheKeyAndCarryLanguageAndLogging)
         {"Tool", {"-remove", "Tool", "/SILENT", "/LOGIT"},
          "-remove \"Tool\" -final /SILENT /LOGIT:C:\\Temp\\logit.log"},
         {"Tool", {"-silent", "/SILENTLY", "SILENT", ""}, "-remove \"Tool\" -final -silent"},
+        // The switch that names the entry's root goes along, so the copy takes the same entry.
+        {"Tool", {"-remove", "Tool", "/CURRENTUSER", "-allusers", "/ALLUSERSX"},
+         "-remove \"Tool\" -final /CURRENTUSER -allusers"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.expected);
