@@ -1,7 +1,10 @@
-// Sending one mail with a 1 MiB or a 10 MiB attachment to the test SMTP
-// server on 127.0.0.1 (aiosmtpd): EMAIL::SendMail against Python's smtplib
-// sending the same message to the same server in the same run. Times are
-// wall-clock from connecting to QUIT; smtplib's exclude Python's start-up.
+// Sending one mail through a real mail server (exim on 127.0.0.1, started
+// for the run by tests/support/eximserver.h): EMAIL::SendMail against
+// Python's smtplib sending the same message to the same server in the same
+// run. Sizes: a short feedback mail (the per-session overhead) and mails
+// with a 5 MiB and a 10 MiB attachment. Times are wall-clock from
+// connecting to the end of QUIT; smtplib's exclude Python's start-up.
+// exim holds its reply to QUIT about 200 ms: both clients pay it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,20 +15,23 @@
 #include <string>
 
 #include "email.h"
-#include "smtpserver.h"
+#include "eximserver.h"
 
 namespace {
 
 const char* const ADDRESS = "maker@example.com";
 
-SMTPSERVER& Server()
+EXIMSERVER& Server()
 {
-    // No transcript: the server only receives and stores.
-    static SMTPSERVER server(false);
+    static EXIMSERVER server;
+    if (!server.Ready()) {
+        std::fprintf(stderr, "exim did not start: %s\n", server.StartOutput().c_str());
+        std::exit(1);
+    }
     return server;
 }
 
-// The mail with an attachment of mebibytes MiB, built once per size.
+// The mail with an attachment of mebibytes MiB (none for 0), built once per size.
 struct MESSAGE {
     std::unique_ptr<EMAIL> Mail;
     STRING Text;
@@ -43,11 +49,13 @@ MESSAGE& Message(int mebibytes)
         unsigned state = 12345;
         for (char& c : bytes)
             c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
-        STRING data;
-        data.AppendBytes(bytes.data(), static_cast<int>(bytes.size()));
-        m.Mail->AddAttachment(nullptr, "payload.bin", data);
+        if (mebibytes > 0) {
+            STRING data;
+            data.AppendBytes(bytes.data(), static_cast<int>(bytes.size()));
+            m.Mail->AddAttachment(nullptr, "payload.bin", data);
+        }
         m.Text = m.Mail->BuildMessage();
-        m.File = Server().LinuxFile("message-" + std::to_string(mebibytes) + ".eml");
+        m.File = Server().LinuxDir() + "/message-" + std::to_string(mebibytes) + ".eml";
         std::ofstream(m.File, std::ios::binary).write(m.Text, m.Text.Length());
     }
     return m;
@@ -87,9 +95,11 @@ void BM_SmtplibSendmail(benchmark::State& state)
 
 } // namespace
 
-// Alternating sizes and clients, so that both see the same machine load.
-BENCHMARK(BM_EmailSendMail)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_SmtplibSendmail)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+// Alternating clients, so that both see the same machine load.
+BENCHMARK(BM_EmailSendMail)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SmtplibSendmail)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_EmailSendMail)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4);
+BENCHMARK(BM_SmtplibSendmail)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4);
 BENCHMARK(BM_EmailSendMail)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4);
 BENCHMARK(BM_SmtplibSendmail)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4);
 

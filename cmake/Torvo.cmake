@@ -72,14 +72,15 @@ if(WIN32)
 endif()
 
 # The Win32 system libraries the class library uses.
-set(TORVO_WIN32_LIBS ws2_32 comctl32 comdlg32 shell32 shlwapi ole32 oleaut32 uuid
+set(TORVO_WIN32_LIBS ws2_32 secur32 crypt32 comctl32 comdlg32 shell32 shlwapi ole32 oleaut32 uuid
     gdi32 user32 advapi32 winspool version)
 # Of these, the window and shell libraries are loaded at their first use by a
 # program whose TORVO_DELAY_LOAD property is on (setup.exe): a run that shows
 # no window (the silent removal's first run, say) never loads them. Under
 # Wine, loading them costs a process about 100 ms, and the common controls
-# start the desktop process on top.
-set(TORVO_DELAYED_LIBS comctl32 comdlg32 shell32 ole32 gdi32 user32)
+# start the desktop process on top. Schannel and the certificate store
+# (secur32, crypt32) are needed only when a mail goes out over TLS.
+set(TORVO_DELAYED_LIBS comctl32 comdlg32 shell32 ole32 gdi32 user32 secur32 crypt32)
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake)
   torvo_delay_import(TORVO_DELAYED_IMPORT_LIBS ${TORVO_DELAYED_LIBS})

@@ -4,13 +4,18 @@
 
 #include <gcrypt.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "appstate.h"
 #include "gcryptinit.h"
+#include "mailhost.h"
+#include "mimetext.h"
 #include "tcpio.h"
 #include "torvo.h"
 
@@ -51,7 +56,7 @@ bool IsBlankOrCr(char c) { return c == ' ' || c == '\r'; }
 EMAIL::EMAIL(const char* sender, const char* receiver, const char* subject, const char* body,
              const char* smtpHost)
     : Sender(sender), Receiver(receiver), Subject(subject), SmtpHost(smtpHost), User(""), Password(""),
-      Body(body), Sent(0), CommandTimeout(COMMANDTIMEOUT)
+      Body(body), Sent(0), Tls(""), CommandTimeout(COMMANDTIMEOUT), Charset(CharsetOf(AppLanguage()))
 {
     LogLine("EMAIL::Sender %s\n", NullGuard(sender, "EMAIL::EMAIL sender"));
     LogLine("EMAIL::Receiver %s\n", NullGuard(receiver, "EMAIL::EMAIL receiver"));
@@ -97,29 +102,17 @@ STRING EMAIL::MakeBoundary()
     return boundary;
 }
 
-STRING EMAIL::DateText(time_t t)
-{
-    static const char* const months = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    struct tm utc = {};
-#ifdef _WIN32
-    // The C run-time keeps gmtime's result per thread on Windows.
-    if (const struct tm* p = std::gmtime(&t))
-        utc = *p;
-#else
-    gmtime_r(&t, &utc);
-#endif
-    STRING date;
-    date.Format("%02d %.3s %02d %02d%02d GMT", utc.tm_mday, months + 3 * (utc.tm_mon % 12), utc.tm_year % 100,
-                utc.tm_hour, utc.tm_min);
-    return date;
-}
+STRING EMAIL::DateText(time_t t) { return MIMETEXT::Date(t); }
+
+const char* EMAIL::CharsetOf(int language) { return language == 14 ? "windows-1250" : "windows-1252"; }
 
 // The body's lines: blanks, tabs and line ends dropped at the right, a
 // carriage return inside a line becomes a blank.
-void EMAIL::AppendBody(STRING& message)
+std::vector<STRING> EMAIL::BodyLines() const
 {
+    std::vector<STRING> lines;
     if (!Body.NotNull())
-        return;
+        return lines;
     const char* text = Body;
     const char* end = text + Body.Length();
     for (;;) {
@@ -133,27 +126,76 @@ void EMAIL::AppendBody(STRING& message)
                 line[i] = ' ';
         if (line == ".")
             line = ". ";
-        message += line;
-        message += "\r\n";
+        lines.push_back(line);
         if (!lf)
             break;
         text = lf + 1;
+    }
+    return lines;
+}
+
+// Text beyond ASCII, or a line longer than a mail line may be, goes out
+// quoted-printable; anything else as it is.
+bool EMAIL::NeedsQuotedPrintable(const std::vector<STRING>& lines)
+{
+    for (const STRING& line : lines)
+        if (line.Length() > MIMETEXT::MAXLINE || !MIMETEXT::IsAscii(line))
+            return true;
+    return false;
+}
+
+void EMAIL::AppendBody(STRING& message, const std::vector<STRING>& lines, bool quoted)
+{
+    for (const STRING& line : lines) {
+        message += quoted ? MIMETEXT::QuotedPrintable(line) : line;
+        message += "\r\n";
     }
 }
 
 STRING EMAIL::BuildMessage() { return BuildMessage(time(nullptr)); }
 
+// A sender without "@" (the anonymous one) is no address: it becomes the
+// display name of a mailbox in the client domain.
+STRING EMAIL::FromText() const
+{
+    if (Sender.Find("@"))
+        return Sender;
+    STRING from = MIMETEXT::Phrase(Sender, Charset);
+    from += " <anonymous@";
+    from += ClientDomain();
+    from += ">";
+    return from;
+}
+
+STRING EMAIL::NewMessageId(time_t now)
+{
+    unsigned char nonce[12] = {};
+    if (GcryptInit())
+        gcry_create_nonce(nonce, sizeof nonce);
+    STRING raw;
+    raw.Make(sizeof nonce, reinterpret_cast<const char*>(nonce));
+    STRING id;
+    id.Format("<%lld.", static_cast<long long>(now));
+    id += raw.ToHex();
+    id += "@";
+    id += ClientDomain();
+    id += ">";
+    return id;
+}
+
 STRING EMAIL::BuildMessage(time_t now)
 {
     STRING message("From: ");
-    message += Sender;
+    message += FromText();
     message += "\r\nTo: ";
     message += Receiver;
     message += "\r\nDate: ";
     message += DateText(now);
     message += "\r\nSubject: ";
-    message += Subject;
-    message += "\r\n";
+    message += MIMETEXT::HeaderText(Subject.NotNull() ? Subject : STRING(""), Charset, 9);
+    message += "\r\nMessage-ID: ";
+    message += NewMessageId(now);
+    message += "\r\nMIME-Version: 1.0\r\n";
     bool multipart = Attachments.Count() > 0;
     STRING boundary = multipart ? MakeBoundary() : STRING("");
     if (multipart) {
@@ -161,10 +203,15 @@ STRING EMAIL::BuildMessage(time_t now)
         message += boundary;
         message += "\"\r\n\r\n--";
         message += boundary;
-        message += "\r\nContent-Type: text/plain\r\n";
+        message += "\r\n";
     }
+    std::vector<STRING> lines = BodyLines();
+    bool quoted = NeedsQuotedPrintable(lines);
+    message += "Content-Type: text/plain; charset=";
+    message += Charset;
+    message += quoted ? "\r\nContent-Transfer-Encoding: quoted-printable\r\n" : "\r\nContent-Transfer-Encoding: 7bit\r\n";
     message += "\r\n";
-    AppendBody(message);
+    AppendBody(message, lines, quoted);
     message += "\r\n";
     for (int i = 0; multipart && i < Attachments.Count(); ++i) {
         message += "--";
@@ -179,6 +226,30 @@ STRING EMAIL::BuildMessage(time_t now)
         message += "--\r\n\r\n";
     }
     return message;
+}
+
+// Values from configuration files and the registry end up in headers and
+// SMTP commands: a line break there would add a header or a recipient of
+// its own. Such a mail is not sent at all.
+bool EMAIL::CheckFields(STRING& why) const
+{
+    struct {
+        const STRING& value;
+        const char* name;
+        bool address;
+    } fields[] = {{Sender, "sender", true}, {Receiver, "receiver", true}, {Subject, "subject", false},
+                  {SmtpHost, "SMTP host", true}};
+    for (const auto& f : fields) {
+        if (MIMETEXT::Unsafe(f.value, f.address)) {
+            why.Format("Invalid %s: it contains a line break, a NUL byte or an angle bracket", f.name);
+            return false;
+        }
+        if (f.address && f.value.Length() > MAXADDRESS) {
+            why.Format("Invalid %s: longer than %d characters", f.name, (int)MAXADDRESS);
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- the lines after DATA -----------------------------------------------------
@@ -234,6 +305,16 @@ STRING EMAIL::HmacMd5Hex(const STRING& key, const STRING& data)
 
 namespace {
 
+// A reply of more lines than this, or one that takes longer than its
+// timeout as a whole, is no reply: a server that sends continuation lines
+// without end must not hold the client.
+const int MAXREPLYLINES = 512;
+
+const char* const NOAUTHTEXT = "The server offers no login method this program knows (AUTH)";
+const char* const CANCELLEDTEXT = "Cancelled";
+const char* const NOTLSTEXT = "TLS required, but the server does not offer STARTTLS";
+const char* const NOTLSLOGINTEXT = "No login without TLS, and the server does not offer STARTTLS";
+
 // One connection's dialogue, step by step. Every wait for a reply is bounded;
 // the reply that ended the dialogue is kept for the result text.
 class SMTPSESSION {
@@ -242,53 +323,80 @@ public:
 
     bool Run(const STRING& message);
     STRING ResultText();
+    STRING Reason();
+    // From another thread: ends the dialogue at its next wait.
+    void Abort();
+    STRING TlsUsed() { return Device.TlsDescription(); }
 
 private:
     bool Connect();
-    void Greeting();
-    void Hello();
+    bool ImplicitTls();
+    bool Greeting();
+    bool Hello();
+    bool StartTls();
+    bool TlsFailed();
+    bool Credentials() const { return Mail.User.Length() > 0 && Mail.Password.Length() > 0; }
     bool Authenticate();
     bool CramMd5();
+    bool Plain();
     bool Login();
     bool Envelope();
     bool Transfer(const STRING& message);
     void Quit();
 
-    bool Command(const char* command, long timeout, bool secret = false, std::vector<STRING>* continued = nullptr);
-    void ReadReply(long timeout, std::vector<STRING>* continued);
+    bool Command(const char* command, long timeout, bool secret = false, std::vector<STRING>* lines = nullptr);
+    void ReadReply(long timeout, std::vector<STRING>* lines);
     bool ReadLine(STRING& line, long timeout);
+    void NoteCapabilities(const std::vector<STRING>& lines);
     int Code() const { return std::atoi(Reply.NotNull() ? (const char*)Reply : ""); }
     bool Positive() const { return Code() >= 200 && Code() <= 299; }
+    bool Online() { return Device.GetInfo("ONLINE") == "1"; }
 
     EMAIL& Mail;
     long Timeout;
     TCPIPIO Device;
     STRING Reply = "";
+    // The client's own reason when no reply line tells it.
+    const char* Failure = nullptr;
+    STRING Lost = "";
     bool CanLogin = false;
+    bool CanPlain = false;
     bool CanCramMd5 = false;
+    bool CanStartTls = false;
     bool ConnectFailed = false;
+    MAILHOST Policy;
+    std::atomic<bool> Aborted{false};
 };
 
 bool IsContinuation(const STRING& line) { return line.Length() >= 4 && line[3] == '-'; }
+
+// "250-STARTTLS": the reply line lists exactly that keyword.
+bool IsKeywordLine(const STRING& line, const char* keyword)
+{
+    STRING word = line.Mid(4);
+    word.Trim('B', " \t");
+    return stricmp(word, keyword, true) == 0;
+}
+
+long MsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+}
 
 // Reads one line within timeout ms. line keeps at most REPLYKEEP characters
 // (without carriage returns and the line feed); the rest of a longer line is
 // consumed, so that the next reply is read in step. True when anything came.
 bool SMTPSESSION::ReadLine(STRING& line, long timeout)
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     line = "";
     bool any = false;
     char chunk[4096];
-    for (;;) {
-        long left = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0)
-            break;
+    for (long left = timeout; left > 0 && !Aborted; left = MsLeft(deadline)) {
         int len = sizeof chunk;
         if (!Device.Read(chunk, &len, left < REPLYSLICE ? left : REPLYSLICE, "\n")) {
-            if (Device.GetInfo("ONLINE") != "1")
+            if (!Online())
                 break;   // the server hung up; nothing more will come
             continue;
         }
@@ -303,58 +411,141 @@ bool SMTPSESSION::ReadLine(STRING& line, long timeout)
     return any;
 }
 
-// A reply: lines up to the first that is no continuation line ("250-...").
-void SMTPSESSION::ReadReply(long timeout, std::vector<STRING>* continued)
+// A reply: lines up to the first that is no continuation line ("250-..."),
+// all within timeout. lines (when given) receives every line, the last one
+// included. A reply cut off by the time or the line limit is empty.
+void SMTPSESSION::ReadReply(long timeout, std::vector<STRING>* lines)
 {
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     STRING line;
-    while (ReadLine(line, timeout)) {
+    Reply = "";
+    for (int n = 0; n < MAXREPLYLINES; ++n) {
+        long left = MsLeft(deadline);
+        if (left <= 0 || !ReadLine(line, left))
+            return;
         LogLine("EMAIL::SendMail reply %s\n", (const char*)line);
-        if (!IsContinuation(line))
-            break;
-        if (continued)
-            continued->push_back(line);
+        if (lines)
+            lines->push_back(line);
+        if (!IsContinuation(line)) {
+            Reply = line;
+            return;
+        }
     }
-    Reply = line;
+    LogLine("EMAIL::SendMail reply of more than %d lines given up\n", MAXREPLYLINES);
 }
 
-bool SMTPSESSION::Command(const char* command, long timeout, bool secret, std::vector<STRING>* continued)
+bool SMTPSESSION::Command(const char* command, long timeout, bool secret, std::vector<STRING>* lines)
 {
     Reply = "";
     // The reply is read here (not by WriteCmd), so that a reply of any length
     // or number of lines leaves the dialogue in step.
     if (!TCP::WriteCmd(&Device, command, nullptr, 0, 0, secret))
         return false;
-    ReadReply(timeout, continued);
+    ReadReply(timeout, lines);
     return true;
 }
 
 bool SMTPSESSION::Connect()
 {
-    STRING address = Mail.SmtpHost || ":smtp";
-    if (Device.MakeCall(address))
+    Policy = ParseMailHost(Mail.SmtpHost, Credentials());
+    if (!Policy.Valid) {
+        Lost = Policy.Error;
+        LogLine("EMAIL::SendMail error: %s\n", (const char*)Lost);
+        ConnectFailed = true;
+        return false;
+    }
+    LogLine("EMAIL::SendMail host %s, TLS %s\n", (const char*)Policy.Address(), MailTlsName(Policy.Tls));
+    if (!Aborted && Device.MakeCall(Policy.Address()))
         return true;
+    ConnectFailed = true;
+    if (Aborted)
+        return false;
     Reply = Device.GetInfo("LastErrorString");
     LogLine("EMAIL::SendMail error: %s\n", (const char*)Reply);
-    ConnectFailed = true;
     return false;
 }
 
-// The greeting's code is not examined: a refusing server refuses EHLO too.
-void SMTPSESSION::Greeting() { ReadReply(Timeout, nullptr); }
+// The reason a handshake failed, as the result text: the certificate's fault
+// by name, any other cause after "TLS handshake failed".
+bool SMTPSESSION::TlsFailed()
+{
+    int code = std::atoi(Device.GetInfo("LASTERROR"));
+    STRING reason = Device.GetInfo("LastErrorString");
+    if (code >= TCPIPIO::TCPERR_TLSHANDSHAKE && code <= TCPIPIO::TCPERR_TLSUNAVAILABLE)
+        Lost = reason;
+    else
+        Lost = STRING("TLS handshake failed (") || reason || ")";
+    LogLine("EMAIL::SendMail error: %s\n", (const char*)Lost);
+    return false;
+}
 
-void SMTPSESSION::Hello()
+// Port 465 and "tls=implicit": TLS before the greeting.
+bool SMTPSESSION::ImplicitTls()
+{
+    if (Policy.Tls != MAILTLS_IMPLICIT)
+        return true;
+    return Device.StartTls(Policy.Host, Timeout) || TlsFailed();
+}
+
+// STARTTLS when the server lists it and the mode allows; then the dialogue
+// starts over, and only the capabilities listed inside TLS count: those of
+// the clear-text reply may have been forged on the way. Without TLS a mail
+// goes only where the mode allows it, and credentials never do unless TLS is
+// explicitly off.
+bool SMTPSESSION::StartTls()
+{
+    if (Policy.Tls == MAILTLS_IMPLICIT || Policy.Tls == MAILTLS_OFF)
+        return true;
+    if (!CanStartTls) {
+        if (Policy.Tls == MAILTLS_OFFERED && !Credentials())
+            return true;
+        Failure = Policy.Tls == MAILTLS_REQUIRED ? NOTLSTEXT : NOTLSLOGINTEXT;
+        LogLine("EMAIL::SendMail error: %s\n", Failure);
+        return false;
+    }
+    if (!Command("STARTTLS", Mail.CommandTimeout) || Code() != 220) {
+        // A refusal is no attack on a mode that would go on in the clear anyway.
+        return Policy.Tls == MAILTLS_OFFERED && !Credentials() && Online();
+    }
+    if (!Device.StartTls(Policy.Host, Timeout))
+        return TlsFailed();
+    CanLogin = CanPlain = CanCramMd5 = CanStartTls = false;
+    return Hello();
+}
+
+// A server that refuses the session (4xx or 5xx) says why in its greeting.
+bool SMTPSESSION::Greeting()
+{
+    ReadReply(Timeout, nullptr);
+    return Positive();
+}
+
+// Capabilities are read from every line of the EHLO reply: "250-AUTH ..." as
+// well as a final "250 AUTH ...".
+void SMTPSESSION::NoteCapabilities(const std::vector<STRING>& lines)
+{
+    for (const STRING& line : lines) {
+        CanStartTls = CanStartTls || IsKeywordLine(line, "STARTTLS");
+        STRING keyword = line.Mid(4);
+        if (keyword.Length() < 5 || !(keyword.Left(5) == "AUTH " || keyword.Left(5) == "AUTH="))
+            continue;
+        CanLogin = CanLogin || keyword.iFind("LOGIN");
+        CanPlain = CanPlain || keyword.iFind("PLAIN");
+        CanCramMd5 = CanCramMd5 || keyword.iFind("CRAM-MD5");
+    }
+}
+
+bool SMTPSESSION::Hello()
 {
     STRING ehlo = STRING("EHLO ") || EMAIL::ClientDomain();
     std::vector<STRING> lines;
-    Command(ehlo, Mail.CommandTimeout, false, &lines);
-    // Capabilities count only on continuation lines, as the server lists them.
-    for (const STRING& line : lines)
-        if (line.iFind("AUTH")) {
-            CanLogin = CanLogin || line.iFind("LOGIN");
-            CanCramMd5 = CanCramMd5 || line.iFind("CRAM-MD5");
-        }
-    if (!Positive())
-        Command(STRING("HELO ") || EMAIL::ClientDomain(), Mail.CommandTimeout);
+    if (!Command(ehlo, Mail.CommandTimeout, false, &lines))
+        return false;
+    if (Positive()) {
+        NoteCapabilities(lines);
+        return true;
+    }
+    return Command(STRING("HELO ") || EMAIL::ClientDomain(), Mail.CommandTimeout) && Positive();
 }
 
 bool SMTPSESSION::CramMd5()
@@ -367,6 +558,19 @@ bool SMTPSESSION::CramMd5()
     return Command(response.ToBase64(false), Timeout, true) && Positive();
 }
 
+// RFC 4616 with the credentials as the initial response (RFC 4954): one
+// round trip. The whole line is secret; the log shows the mechanism only.
+bool SMTPSESSION::Plain()
+{
+    STRING credentials("");
+    credentials += '\0';
+    credentials += Mail.User;
+    credentials += '\0';
+    credentials += Mail.Password;
+    LogLine("EMAIL::SendMail AUTH PLAIN ******\n");
+    return Command(STRING("AUTH PLAIN ") || credentials.ToBase64(false), Timeout, true) && Positive();
+}
+
 bool SMTPSESSION::Login()
 {
     if (!Command("AUTH LOGIN", Mail.CommandTimeout) || Code() != 334)
@@ -376,15 +580,22 @@ bool SMTPSESSION::Login()
     return Command(Mail.Password.ToBase64(false), Timeout, true) && Positive();
 }
 
+// With credentials set, the mail goes out authenticated or not at all: a
+// server that offers no known mechanism ends the dialogue. CRAM-MD5 first,
+// as it keeps the password off the wire.
 bool SMTPSESSION::Authenticate()
 {
     if (Mail.User.Length() == 0 || Mail.Password.Length() == 0)
         return true;
     if (CanCramMd5)
         return CramMd5();
+    if (CanPlain)
+        return Plain();
     if (CanLogin)
         return Login();
-    return true;
+    LogLine("EMAIL::SendMail credentials set, but no AUTH mechanism offered\n");
+    Failure = NOAUTHTEXT;
+    return false;
 }
 
 // The receiver's address is the envelope sender too, so that a bounce goes
@@ -399,7 +610,9 @@ bool SMTPSESSION::Envelope()
     to += ">";
     if (!Command(to, Mail.CommandTimeout) || !Positive())
         return false;
-    return Command("DATA", Mail.CommandTimeout) && Code() >= 200 && Code() <= 399;
+    // Only 354 opens the data; anything else (even a 2xx) would leave the
+    // message's lines to be read as commands.
+    return Command("DATA", Mail.CommandTimeout) && Code() == 354;
 }
 
 // The message in writes of about WRITECHUNK bytes, each cut after a line
@@ -407,12 +620,14 @@ bool SMTPSESSION::Envelope()
 bool SMTPSESSION::Transfer(const STRING& message)
 {
     LogLine("EMAIL::SendMail before writing the message\n");
+    // DATA's 354 explains nothing should the transfer fail.
+    Reply = "";
     const char* text = message.NotNull() ? (const char*)message : "";
     int length = message.Length();
     int start = 0;
     bool written = true;
     STRING out("");
-    while (written && start <= length) {
+    while (written && start <= length && !Aborted) {
         int end = start + WRITECHUNK < length ? start + WRITECHUNK : length;
         while (end < length && text[end - 1] != '\n')
             ++end;
@@ -430,15 +645,20 @@ bool SMTPSESSION::Transfer(const STRING& message)
         written = Device.Write(out, out.Length());
         start = end;
     }
-    if (!written)
+    if (!written || Aborted) {
         LogLine("EMAIL::SendMail write failed\n");
+        return false;
+    }
     return Command(".", EMAIL::DATAENDTIMEOUT) && Positive();
 }
 
+// After a refusal too (RFC 5321 4.1.1.10): the server learns the session is
+// over instead of seeing the connection drop.
 void SMTPSESSION::Quit()
 {
     STRING kept = Reply;
-    Command("QUIT", Mail.CommandTimeout);
+    if (Online() && !Aborted)
+        Command("QUIT", Mail.CommandTimeout);
     Reply = kept;
     Device.DropCall();
 }
@@ -447,22 +667,42 @@ bool SMTPSESSION::Run(const STRING& message)
 {
     if (!Connect())
         return false;
-    Greeting();
-    Hello();
-    if (!Authenticate() || !Envelope())
-        return false;
-    bool accepted = Transfer(message);
+    bool accepted = ImplicitTls() && Greeting() && Hello() && StartTls() && Authenticate() && Envelope() &&
+                    Transfer(message);
+    // Without a reply line: the server hung up (the device's reason, "Remote
+    // disconnected") or said nothing in time. Taken before QUIT drops the call.
+    if (!accepted && Reply.Length() == 0 && Lost.Length() == 0)
+        Lost = Online() ? STRING("No response") : Device.GetInfo("LastErrorString");
     Quit();
     return accepted;
 }
 
-// The reply that ended the dialogue; when the server hung up without one,
-// the device's reason ("Remote disconnected").
+void SMTPSESSION::Abort()
+{
+    Aborted = true;
+    Device.AbortConnect();
+    Device.DropCall();
+}
+
+// The reply that ended the dialogue, or the client's own reason, or why no
+// reply came; after TLS with its version and cipher.
 STRING SMTPSESSION::ResultText()
 {
-    if (Reply.Length() == 0 && !ConnectFailed && Device.GetInfo("ONLINE") != "1" &&
-        Device.GetInfo("LASTERROR") != "0")
-        return Device.GetInfo("LastErrorString");
+    STRING text = Reason();
+    STRING tls = Device.TlsDescription();
+    if (tls.Length() > 0 && text.Length() > 0)
+        return text || " [" || tls || "]";
+    return text;
+}
+
+STRING SMTPSESSION::Reason()
+{
+    if (Aborted)
+        return CANCELLEDTEXT;
+    if (Failure)
+        return Failure;
+    if (Lost.Length() > 0)
+        return Lost;
     return Reply;
 }
 
@@ -472,10 +712,17 @@ bool EMAIL::SendMail(const STRING& message, char* result, int resultSize, long t
 {
     bool accepted = false;
     STRING text;
-    {
-        SMTPSESSION session(*this, timeout);
-        accepted = session.Run(message);
-        text = session.ResultText();
+    if (!CheckFields(text)) {
+        LogLine("EMAIL::SendMail refused: %s\n", (const char*)text);
+    } else {
+        // On the heap: the device's read-ahead alone is 8 KiB, and the send
+        // dialog sends from a thread with a 32 KiB stack.
+        std::unique_ptr<SMTPSESSION> session(new SMTPSESSION(*this, timeout));
+        Running(session.get());
+        accepted = session->Run(message);
+        Running(nullptr);
+        text = session->ResultText();
+        Tls = session->TlsUsed();
     }   // the device goes here, dropping a call that is still up
     if (result && resultSize > 0) {
         std::memset(result, 0, static_cast<size_t>(resultSize));
@@ -483,6 +730,26 @@ bool EMAIL::SendMail(const STRING& message, char* result, int resultSize, long t
     }
     LogLine("EMAIL::SendMail done rc=%d %s\n", accepted, text.NotNull() ? (const char*)text : "");
     return accepted;
+}
+
+// The session a Cancel reaches; set and cleared by the sending thread.
+void EMAIL::Running(void* session)
+{
+    SessionLock.Enter();
+    Session = session;
+    bool cancelled = CancelRequested;
+    SessionLock.Leave();
+    if (session && cancelled)
+        static_cast<SMTPSESSION*>(session)->Abort();
+}
+
+void EMAIL::Cancel()
+{
+    SessionLock.Enter();
+    CancelRequested = true;
+    if (Session)
+        static_cast<SMTPSESSION*>(Session)->Abort();
+    SessionLock.Leave();
 }
 
 bool EMAIL::Send(char* result)

@@ -6,12 +6,15 @@
 // (SendDialog) is the Win32 half in lib/win32/email.cpp.
 //
 // The SMTP host may carry its own port ("mail.example.com:2525" or
-// "mail.example.com 2525"); without one the smtp service port is used.
+// "mail.example.com 2525") and a TLS mode ("tls=required"); without a port
+// the smtp service port is used. lib/mailhost.h tells the TLS policy.
 #pragma once
 
 #include <ctime>
+#include <vector>
 
 #include "dynarray.h"
+#include "osys.h"
 #include "strings.h"
 
 class BASEIO;
@@ -27,10 +30,16 @@ public:
     STRING Body;          // lines separated by line feeds
     DYNARRAY Attachments; // each one complete MIME part (headers, blank line, base64)
     int Sent;             // set to 1 by the send dialog once the mail went out
+    STRING Tls;           // after SendMail: TLS version and cipher; empty in the clear
 
     // Reply timeout of every command that does not name its own (ms).
     long CommandTimeout;
+    // The code page of the text, declared in the message: the user
+    // interface language's at construction.
+    const char* Charset;
 
+    // The longest address a mail server must take (RFC 5321's path less "<>").
+    enum { MAXADDRESS = 254 };
     enum { RESULTSIZE = 256, SENDTIMEOUT = 15000, COMMANDTIMEOUT = 5000, DATAENDTIMEOUT = 12000 };
     // Send dialog control ids.
     enum { IDC_RECEIVER = 1001, IDC_SENDER = 1002, IDC_SUBJECT = 1003, IDC_BODY = 1004, IDC_STATUS = 1005,
@@ -62,6 +71,10 @@ public:
     // BuildMessage and SendMail with a 15 s greeting timeout; result needs room
     // for RESULTSIZE bytes.
     bool Send(char* result);
+    // From another thread: ends a SendMail in progress (within about a
+    // second while it connects, at once after) and any later one of this
+    // mail; its result text is "Cancelled".
+    void Cancel();
 
     // Replaces Body by the encrypted envelope of it (email2.h) under key and,
     // with an attachmentName, attaches the same envelope as that file. False,
@@ -75,8 +88,16 @@ public:
     bool SendDialog(int dialogId, const char* title);
 #endif
 
-    // "05 Mar 02 1430 GMT": the date text of the header for calendar time t.
+    // False, with the reason in why, when a field must not go into a header
+    // or an SMTP command: a line break, NUL or (addresses) an angle bracket,
+    // or an address longer than MAXADDRESS. SendMail sends nothing then.
+    bool CheckFields(STRING& why) const;
+
+    // "Thu, 17 Dec 2026 13:01:00 +0000": the date of the header for calendar time t.
     static STRING DateText(time_t t);
+    // The code page of a user interface language: windows-1250 for
+    // Hungarian (14), windows-1252 for the others.
+    static const char* CharsetOf(int language);
     // The message's lines as they go out after "DATA": every line ends in
     // CR LF, trailing blanks are dropped and a line that begins with "." gets
     // one more in front. Appends to out.
@@ -87,5 +108,14 @@ public:
     static const char* ClientDomain();
 
 private:
-    void AppendBody(STRING& message);
+    std::vector<STRING> BodyLines() const;
+    static bool NeedsQuotedPrintable(const std::vector<STRING>& lines);
+    static void AppendBody(STRING& message, const std::vector<STRING>& lines, bool quoted);
+    STRING FromText() const;
+    static STRING NewMessageId(time_t now);
+    void Running(void* session);
+
+    CRITSECT SessionLock;   // Session and CancelRequested, between a sender and Cancel
+    void* Session = nullptr;
+    bool CancelRequested = false;
 };

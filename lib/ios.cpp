@@ -33,7 +33,7 @@ BASEIO::BASEIO(const char* ownId, const char* callType, const char* keepOnError,
     : Receive(RECEIVEBUFFER), StopSignal(false), Thread(nullptr), OurId(ownId), CallType(callType),
       KeepOnError(keepOnError), LastError(0), LastErrorText("<unknown>"), StartGate(!deferredStart),
       NotifyCallback(nullptr), NotifyContext(nullptr), FeedCallback(nullptr), FeedContext(nullptr),
-      Secret(false)
+      Secret(false), Wake(false)
 {
     LogLine("BASEIO::BASEIO\n");
     Thread = OSYS::CreateThread(Daemon, this);
@@ -198,13 +198,16 @@ void BASEIO::DaemonLoop()
         LogLineLevel(258, "BASEIO::Daemon numavail %d\n", avail);
         // Asking for 1 byte when none is waiting makes the device read block.
         int len = avail < 0 || avail > READCHUNK ? READCHUNK : (avail == 0 ? 1 : avail);
+        // Reset before the read: a call that comes up after the read found
+        // none still ends the pause below.
+        Wake.Reset();
         if (DevRead(buffer.get(), &len)) {
             LogLineLevel(258, "BASEIO::Daemon read %d\n", len);
             if (len > 0)
                 Feed(buffer.get(), len);
         } else {
             LogLineLevel(258, "BASEIO::Daemon about to Sleep(100)\n");
-            StopSignal.Wait(100);
+            Wake.Wait(100);
         }
     } while (!StopRequested());
     LogLineLevel(256, "BASEIO::~Daemon\n");
@@ -216,6 +219,7 @@ void BASEIO::KillDaemon()
     if (Thread) {
         LogLineLevel(256, "BASEIO::KillDaemon about to post\n");
         StopSignal.Set();
+        Wake.Set();
         // A reader thread waiting for room in a buffer nobody reads gives up
         // its bytes instead of holding KillDaemon forever.
         Receive.Cancel();

@@ -64,6 +64,9 @@ protected:
     // Lets a device's blocking wait end when the reader thread is being stopped.
     EVENTSEM& StopEvent() { return StopSignal; }
     bool SecretWrite() const { return Secret; }
+    // A call came up: the reader thread, resting after a read that found the
+    // device offline, starts reading at once instead of after its pause.
+    void WakeReader() { Wake.Set(); }
 
     RINGBUFFER Receive;
     EVENTSEM StopSignal;
@@ -85,6 +88,7 @@ private:
 
     CRITSECT CallbackLock;   // the feed callback against its replacement
     bool Secret;             // set while WriteSecret's bytes are in DevWrite
+    EVENTSEM Wake;           // ends the reader's pause after a failed read
 };
 
 namespace IOS {

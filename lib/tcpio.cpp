@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "tls.h"
 #include "torvo.h"
 
 using TCPSOCK::NOSOCKET;
@@ -46,6 +47,14 @@ const ERRORROW errorTable[] = {
     {TCPIPIO::TCPERR_LISTEN, 500, "Listen failed"},
     {TCPIPIO::TCPERR_ACCEPT, 500, "Accept failed"},
     {TCPIPIO::TCPERR_BIND, 500, "Bind failed"},
+    {TCPIPIO::TCPERR_REFUSED, 500, "Connection refused"},
+    {TCPIPIO::TCPERR_TLSHANDSHAKE, 500, "TLS handshake failed"},
+    {TCPIPIO::TCPERR_TLSUNTRUSTED, 500, "Server certificate not trusted"},
+    {TCPIPIO::TCPERR_TLSEXPIRED, 500, "Server certificate expired"},
+    {TCPIPIO::TCPERR_TLSWRONGHOST, 500, "Server certificate is for another host"},
+    {TCPIPIO::TCPERR_TLSREVOKED, 500, "Server certificate revoked"},
+    {TCPIPIO::TCPERR_TLSCERTIFICATE, 500, "Server certificate not valid"},
+    {TCPIPIO::TCPERR_TLSUNAVAILABLE, 500, "TLS not available"},
 };
 
 const ERRORROW* ErrorRow(int code)
@@ -142,13 +151,13 @@ CRITSECT& InSocketLock()
 TCPIPIO::TCPIPIO(const char* ownId, const char* callType, const char* keepOnError)
     : BASEIO(ownId, callType, keepOnError, true), NetStarted(false), Socket(NOSOCKET), InSocket(NOSOCKET),
       AcceptedFrom(NOSOCKET), AcceptIdle(false), ReadIdle(false), WriteIdle(false), ResolvePeerNames(false),
-      ConnectTimeout(-1), ReadAheadFill(0), ReadAheadPos(0), LastActivity(0), SocketUsers(0)
+      ConnectTimeout(-1), ReadAhead(READAHEAD), ReadAheadFill(0), ReadAheadPos(0), LastActivity(0), SocketUsers(0),
+      TlsState(TLS_OFF), TlsRaw(READAHEAD), TlsSettled(false)
 {
     CallerId[0] = 0;
     OwnId[0] = 0;
     NetStarted = TCPSOCK::Startup();
     if (NetStarted) {
-        std::memset(ReadAhead, 0, sizeof ReadAhead);
         if (!TCPSOCK::HostName(OwnId, IDLENGTH))
             OwnId[0] = 0;
         CopyText(CallerId, "<unknown>", IDLENGTH);
@@ -228,6 +237,7 @@ bool TCPIPIO::IsCurrent(SOCKETHANDLE s)
 
 void TCPIPIO::Connected(SOCKETHANDLE s, SOCKETHANDLE acceptedFrom, const char* callerId)
 {
+    TlsReset();
     SockLock.Enter();
     ReadAheadFill = ReadAheadPos = 0;
     CopyText(CallerId, callerId, IDLENGTH);
@@ -236,6 +246,7 @@ void TCPIPIO::Connected(SOCKETHANDLE s, SOCKETHANDLE acceptedFrom, const char* c
     SockLock.Leave();
     LastError = 0;
     LastActivity = OSYS::GetSeconds();
+    WakeReader();
 }
 
 // ---- lookup -------------------------------------------------------------------
@@ -304,7 +315,7 @@ HOSTENTRY* TCPIPIO::Resolv(const char* address, STRING& port, char* hostName, ui
 
 // Polls the connect in steps of one second up to the connect timeout.
 // True when the connection is up.
-bool TCPIPIO::WaitForConnect(SOCKETHANDLE s)
+bool TCPIPIO::WaitForConnect(SOCKETHANDLE s, bool* refused)
 {
     long limit = ConnectTimeout < 0 ? static_cast<long>(DEFAULTCONNECTTIMEOUT) : ConnectTimeout;
     long counted = 0;
@@ -314,7 +325,7 @@ bool TCPIPIO::WaitForConnect(SOCKETHANDLE s)
         rc = TCPSOCK::WaitConnect(s, CONNECTSTEP, &connected, &failed);
         LogLine("TCPIPIO::MakeCall after select fds= %d, %d\n", connected, failed);
         counted += CONNECTSTEP;
-    } while (rc == 0 && counted < limit);
+    } while (rc == 0 && counted < limit && !ConnectAborted);
     if (rc == 0)
         LogLine("TCPIPIO::MakeCall timed out\n");
     if (rc < 0) {
@@ -322,6 +333,7 @@ bool TCPIPIO::WaitForConnect(SOCKETHANDLE s)
         std::snprintf(info, sizeof info, "WSAGetLastError=%d", TCPSOCK::LastError());
         AssertHandler(0, "rc!=SOCKET_ERROR", __FILE__, __LINE__, info, 1);
     }
+    *refused = rc > 0 && failed == TCPSOCK::CONNECTREFUSED;
     return rc > 0 && connected;
 }
 
@@ -354,8 +366,9 @@ bool TCPIPIO::MakeCall(const char* address)
             LogLine("TCPIPIO::MakeCall after socket(): sock= %d\n", (int)s);
             uint32_t first;
             std::memcpy(&first, hnm->h_addr_list[0], 4);
+            bool refused = false;
             bool up = TCPSOCK::SetNonBlocking(s, true) && TCPSOCK::StartConnect(s, first, portNumber) &&
-                      WaitForConnect(s);
+                      WaitForConnect(s, &refused);
             TCPSOCK::SetNonBlocking(s, false);
             if (up) {
                 LogLine("TCPIPIO::MakeCall after connect(): rc= %d\n", 0);
@@ -364,7 +377,7 @@ bool TCPIPIO::MakeCall(const char* address)
                 Connected(s, NOSOCKET, caller);
             } else {
                 // A refused or timed-out attempt must not keep its socket.
-                LastError = TCPERR_NORESPONSE;
+                LastError = refused ? TCPERR_REFUSED : TCPERR_NORESPONSE;
                 TCPSOCK::Close(s);
             }
         }
@@ -497,6 +510,11 @@ bool TCPIPIO::AcceptCall()
 
 bool TCPIPIO::DropCall()
 {
+    if (TlsState == TLS_ON) {
+        SOCKETHANDLE s = UseSocket();
+        TlsNotifyClose(s);
+        DoneSocket(s);
+    }
     Drop(NOSOCKET, 0);
     return !IsOnline();
 }
@@ -528,6 +546,10 @@ bool TCPIPIO::Drop(SOCKETHANDLE only, int reason)
         CopyText(CallerId, "<unknown>", IDLENGTH);
     }
     SockLock.Leave();
+    // A handshake that loses its call has ended too.
+    int handshaking = TLS_HANDSHAKE;
+    if (dropping && TlsState.compare_exchange_strong(handshaking, TLS_FAILED))
+        TlsSettled.Set();
     LogLine("TCPIPIO::~DropCall\n");
     return dropping;
 }
@@ -564,11 +586,11 @@ int TCPIPIO::CopyReadAhead(char* dest, int room, bool offline)
         const char* format = offline ? "TCPIPIO::DevRead from readahead (offline) %d\n"
                                      : "TCPIPIO::DevRead from readahead %d\n";
         // One line per byte, and only while that level is logged at all.
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(ReadAhead + ReadAheadPos);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(ReadAhead.data() + ReadAheadPos);
         if (LogLineLevel(520, format, bytes[0]))
             for (int i = 1; i < n; ++i)
                 LogLineLevel(520, format, bytes[i]);
-        std::memcpy(dest, ReadAhead + ReadAheadPos, n);
+        std::memcpy(dest, ReadAhead.data() + ReadAheadPos, n);
         ReadAheadPos += n;
         if (ReadAheadPos == ReadAheadFill)
             ReadAheadPos = ReadAheadFill = 0;
@@ -619,15 +641,21 @@ bool TCPIPIO::DevRead(char* buffer, int* plen)
             if (avail == 0 && !AwaitData(s))
                 break;
             LogLineLevel(519, "TCPIPIO::DevRead will recv, len= %d\n", size);
-            int rc = TCPSOCK::Recv(s, ReadAhead, size);
+            bool tls = TlsState != TLS_OFF;
+            int rc = TCPSOCK::Recv(s, tls ? TlsRaw.data() : ReadAhead.data(), size);
             if (!IsCurrent(s))
                 break;   // dropped by the application meanwhile: not the peer's doing
+            if (rc > 0 && tls) {
+                if (!TlsReceived(s, TlsRaw.data(), rc))
+                    break;
+                continue;
+            }
             if (rc > 0) {
                 SockLock.Enter();
                 ReadAheadFill = rc;
                 ReadAheadPos = 0;
                 SockLock.Leave();
-                Trace("RECV", ReadAhead, rc, false);
+                Trace("RECV", ReadAhead.data(), rc, false);
                 continue;
             }
             if (rc == 0) {
@@ -679,7 +707,14 @@ bool TCPIPIO::DevWrite(const char* data, int len)
     bool ok = false;
     int rc = 0;
     SOCKETHANDLE s = UseSocket();
-    if (s != NOSOCKET && len >= 0) {
+    if (s != NOSOCKET && len >= 0 && TlsState != TLS_OFF) {
+        // Once TLS was begun nothing goes out in the clear, not even after a
+        // failed handshake.
+        ok = TlsState == TLS_ON && TlsWrite(s, data, len);
+        rc = ok ? len : -1;
+        if (ok)
+            Trace("SEND", data, len, SecretWrite());
+    } else if (s != NOSOCKET && len >= 0) {
         rc = SendAll(s, data, len);
         if (rc < 0) {
             LogLine("TCPIPIO::DevWrite error rc=%d \n", rc);
@@ -720,6 +755,177 @@ void TCPIPIO::Trace(const char* name, const char* data, int len, bool secret)
     }
 }
 
+// ---- TLS ------------------------------------------------------------------------------
+
+namespace {
+
+int FaultCode(TLSCLIENT::FAULT fault)
+{
+    switch (fault) {
+    case TLSCLIENT::FAULT_UNTRUSTED:
+        return TCPIPIO::TCPERR_TLSUNTRUSTED;
+    case TLSCLIENT::FAULT_EXPIRED:
+        return TCPIPIO::TCPERR_TLSEXPIRED;
+    case TLSCLIENT::FAULT_WRONGHOST:
+        return TCPIPIO::TCPERR_TLSWRONGHOST;
+    case TLSCLIENT::FAULT_REVOKED:
+        return TCPIPIO::TCPERR_TLSREVOKED;
+    case TLSCLIENT::FAULT_CERTIFICATE:
+        return TCPIPIO::TCPERR_TLSCERTIFICATE;
+    default:
+        return TCPIPIO::TCPERR_TLSHANDSHAKE;
+    }
+}
+
+} // namespace
+
+// Ends the TLS of the previous call; the next call starts in the clear.
+void TCPIPIO::TlsReset()
+{
+    TlsLock.Enter();
+    Tls.reset();
+    TlsState = TLS_OFF;
+    TlsInput.clear();
+    TlsNegotiated.clear();
+    TlsLock.Leave();
+}
+
+// Empties the read-ahead and the ring buffer.
+void TCPIPIO::DiscardReceived()
+{
+    SockLock.Enter();
+    ReadAheadFill = ReadAheadPos = 0;
+    SockLock.Leave();
+    char sink[1024];
+    int len = sizeof sink;
+    while (Receive.Stored() > 0 && Receive.Read(sink, &len, 0, nullptr))
+        len = sizeof sink;
+}
+
+bool TCPIPIO::StartTls(const char* hostName, long timeout)
+{
+    const char* host = NullGuard(hostName, "TCPIPIO::StartTls");
+    LogLine("TCPIPIO::StartTls(%s)\n", host);
+    SOCKETHANDLE s = UseSocket();
+    std::unique_ptr<TLSCLIENT> client(s != NOSOCKET ? TLSCLIENT::Create(host) : nullptr);
+    if (!client) {
+        DoneSocket(s);
+        if (s != NOSOCKET)
+            Drop(s, TCPERR_TLSUNAVAILABLE);
+        LogLine("TCPIPIO::StartTls no TLS, last error= %d\n", (int)LastError);
+        return false;
+    }
+    DiscardReceived();
+    std::string none, hello;
+    TlsLock.Enter();
+    TLSCLIENT::STEP step = client->Handshake(none, hello);
+    TLSCLIENT::FAULT fault = client->Fault();
+    Tls = std::move(client);
+    TlsInput.clear();
+    TlsSettled.Reset();
+    // The state changes before the hello goes out: the reader thread must
+    // take the server's answer for a handshake record.
+    TlsState = step == TLSCLIENT::STEP_FAILED ? TLS_FAILED : TLS_HANDSHAKE;
+    TlsLock.Leave();
+    bool sent = TlsState == TLS_HANDSHAKE &&
+                SendAll(s, hello.data(), static_cast<int>(hello.size())) == static_cast<int>(hello.size());
+    DoneSocket(s);
+    if (!sent) {
+        Drop(s, step == TLSCLIENT::STEP_FAILED ? FaultCode(fault) : TCPERR_DISCONNECTED);
+    } else if (!TlsSettled.Wait(timeout)) {
+        LogLine("TCPIPIO::StartTls timed out\n");
+        Drop(s, TCPERR_NORESPONSE);
+    }
+    bool on = TlsState == TLS_ON && IsCurrent(s);
+    LogLine("TCPIPIO::~StartTls %s, last error= %d\n", on ? (const char*)TlsDescription() : "failed",
+            (int)LastError);
+    return on;
+}
+
+STRING TCPIPIO::TlsDescription()
+{
+    TlsLock.Enter();
+    STRING text(TlsNegotiated.c_str());
+    TlsLock.Leave();
+    return text;
+}
+
+// The reader thread's part: handshake records until the handshake is done,
+// then records that decrypt into the read-ahead. False when the call ended.
+bool TCPIPIO::TlsReceived(SOCKETHANDLE s, const char* data, int len)
+{
+    LogLineLevel(519, "TCPIPIO::DevRead %d bytes of TLS records\n", len);
+    std::string reply, plain;
+    bool closed = false, settled = false;
+    int failure = 0;
+    TlsLock.Enter();
+    TlsInput.append(data, static_cast<size_t>(len));
+    if (Tls && TlsState == TLS_HANDSHAKE) {
+        TLSCLIENT::STEP step = Tls->Handshake(TlsInput, reply);
+        if (step == TLSCLIENT::STEP_DONE) {
+            TlsNegotiated = Tls->Description();
+            TlsState = TLS_ON;
+            settled = true;
+            LogLine("TCPIPIO::StartTls %s\n", TlsNegotiated.c_str());
+        } else if (step == TLSCLIENT::STEP_FAILED) {
+            failure = FaultCode(Tls->Fault());
+            LogLine("TCPIPIO::StartTls failed: %s\n", Tls->FaultDetail().c_str());
+        }
+    }
+    if (Tls && TlsState == TLS_ON && !TlsInput.empty() && !Tls->Decrypt(TlsInput, plain, reply, &closed)) {
+        failure = TCPERR_RECV;
+        LogLine("TCPIPIO::DevRead TLS: %s\n", Tls->FaultDetail().c_str());
+    }
+    TlsLock.Leave();
+    if (!reply.empty())
+        SendAll(s, reply.data(), static_cast<int>(reply.size()));
+    if (!plain.empty()) {
+        SockLock.Enter();
+        if (ReadAhead.size() < plain.size())
+            ReadAhead.resize(plain.size());
+        std::memcpy(ReadAhead.data(), plain.data(), plain.size());
+        ReadAheadFill = static_cast<int>(plain.size());
+        ReadAheadPos = 0;
+        SockLock.Leave();
+        Trace("RECV", plain.data(), static_cast<int>(plain.size()), false);
+    }
+    if (failure != 0 || closed)
+        Drop(s, failure != 0 ? failure : TCPERR_DISCONNECTED);
+    if (settled || failure != 0)
+        TlsSettled.Set();
+    return failure == 0 && !closed;
+}
+
+// Encrypts on the application thread and sends the records.
+bool TCPIPIO::TlsWrite(SOCKETHANDLE s, const char* data, int len)
+{
+    std::string records;
+    TlsLock.Enter();
+    bool ok = Tls && Tls->Encrypt(data, len, records);
+    TlsLock.Leave();
+    if (ok && SendAll(s, records.data(), static_cast<int>(records.size())) == static_cast<int>(records.size())) {
+        LastActivity = OSYS::GetSeconds();
+        return true;
+    }
+    LogLine("TCPIPIO::DevWrite TLS error\n");
+    Drop(s, ok ? TCPERR_DISCONNECTED : TCPERR_TLSHANDSHAKE);
+    return false;
+}
+
+// Tells the server that no more records come, so that it can tell a
+// finished session from a cut one.
+void TCPIPIO::TlsNotifyClose(SOCKETHANDLE s)
+{
+    if (s == NOSOCKET)
+        return;
+    std::string alert;
+    TlsLock.Enter();
+    bool ok = Tls && Tls->Shutdown(alert);
+    TlsLock.Leave();
+    if (ok)
+        SendAll(s, alert.data(), static_cast<int>(alert.size()));
+}
+
 // ---- status ------------------------------------------------------------------------
 
 STRING TCPIPIO::GetInfo(const char* key)
@@ -744,6 +950,8 @@ STRING TCPIPIO::GetInfo(const char* key)
             answer = "-1";
         else
             answer.Format("%lu", static_cast<unsigned long>(OSYS::GetSeconds() - last));
+    } else if (stricmp(key, "TLS", true) == 0) {
+        answer = TlsDescription();
     } else if (stricmp(key, "LASTERROR", true) == 0) {
         answer.Format("%d", (int)LastError);
     } else if (stricmp(key, "LASTERRORSTRING", true) == 0) {

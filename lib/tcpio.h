@@ -10,10 +10,14 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ios.h"
 #include "tcpsock.h"
+
+class TLSCLIENT;
 
 // A host entry as TCPIPIO::Resolv returns it (the layout of a hostent).
 // Addresses are 4 bytes in network order. The storage is one of 128 slots
@@ -41,7 +45,16 @@ public:
         TCPERR_IOCTL = 4101,
         TCPERR_LISTEN = 4102,
         TCPERR_ACCEPT = 4103,
-        TCPERR_BIND = 4104
+        TCPERR_BIND = 4104,
+        TCPERR_REFUSED = 4105,   // the host answered the connect with a refusal
+        // TLS (StartTls): the handshake, the server's certificate, or no TLS here.
+        TCPERR_TLSHANDSHAKE = 4106,
+        TCPERR_TLSUNTRUSTED = 4107,
+        TCPERR_TLSEXPIRED = 4108,
+        TCPERR_TLSWRONGHOST = 4109,
+        TCPERR_TLSREVOKED = 4110,
+        TCPERR_TLSCERTIFICATE = 4111,
+        TCPERR_TLSUNAVAILABLE = 4112
     };
     enum { IDLENGTH = 256, READAHEAD = 8192, INSOCKETS = 16, HOSTSLOTS = 128, DEFAULTPORT = 23 };
     enum { DEFAULTCONNECTTIMEOUT = 60000, CONNECTSTEP = 1000 };
@@ -73,8 +86,23 @@ public:
     // The listening socket for the port of OurId, shared with other devices.
     SOCKETHANDLE MakeAcceptSocket();
 
+    // Turns the call into a TLS connection to a server known as hostName (the
+    // name its certificate must carry), within timeout ms. From here on the
+    // device reads and writes clear text as before; the records cross the
+    // socket. Bytes that arrived before are discarded: they were sent in the
+    // clear and cannot be told from an attacker's. False, the call dropped
+    // and the reason in the last error, when the handshake or the
+    // certificate check failed.
+    bool StartTls(const char* hostName, long timeout);
+    // "TLS 1.3, TLS_AES_256_GCM_SHA384" while (and after) a call used TLS;
+    // empty for a clear-text call.
+    STRING TlsDescription();
+
     // Connect wait in ms, counted in whole steps of 1000; -1: 60000.
     void SetConnectTimeout(long ms) { ConnectTimeout = ms; }
+    // Ends a MakeCall that waits for its connection within one connect step,
+    // from any thread; the device makes no call after it.
+    void AbortConnect() { ConnectAborted = true; }
     // Whether an accepted caller's address is looked up by name.
     void SetResolvePeerNames(bool on) { ResolvePeerNames = on; }
 
@@ -85,11 +113,16 @@ private:
     bool IsCurrent(SOCKETHANDLE s);
     bool Drop(SOCKETHANDLE only, int reason);
     void Connected(SOCKETHANDLE s, SOCKETHANDLE acceptedFrom, const char* callerId);
-    bool WaitForConnect(SOCKETHANDLE s);
+    bool WaitForConnect(SOCKETHANDLE s, bool* refused);
     bool AwaitData(SOCKETHANDLE s);
     int CopyReadAhead(char* dest, int room, bool offline);
     int SendAll(SOCKETHANDLE s, const char* data, int len);
     void Trace(const char* name, const char* data, int len, bool secret);
+    bool TlsReceived(SOCKETHANDLE s, const char* data, int len);
+    bool TlsWrite(SOCKETHANDLE s, const char* data, int len);
+    void TlsNotifyClose(SOCKETHANDLE s);
+    void TlsReset();
+    void DiscardReceived();
     bool KeepsOnError();
     static void ReleaseInSocket(SOCKETHANDLE s, bool force);
 
@@ -104,10 +137,11 @@ private:
     EVENTSEM WriteIdle;
     bool ResolvePeerNames;
     long ConnectTimeout;
-    char ReadAhead[READAHEAD];      // filled by the reader thread only
+    std::vector<char> ReadAhead;    // clear text; filled by the reader thread only
     int ReadAheadFill;
     int ReadAheadPos;
     std::atomic<long long> LastActivity;   // calendar seconds
+    std::atomic<bool> ConnectAborted{false};
 
     // The reader and the application thread share the socket: DropCall shuts
     // it down at once but closes it only when no thread is inside a socket
@@ -115,6 +149,17 @@ private:
     CRITSECT SockLock;
     int SocketUsers;
     std::vector<SOCKETHANDLE> ClosePending;
+
+    // TLS: the client and what it holds are used under TlsLock, by the reader
+    // thread (handshake, decrypting) and the application (encrypting).
+    enum { TLS_OFF, TLS_HANDSHAKE, TLS_ON, TLS_FAILED };
+    CRITSECT TlsLock;
+    std::unique_ptr<TLSCLIENT> Tls;
+    std::atomic<int> TlsState;
+    std::string TlsInput;           // records received and not yet used
+    std::vector<char> TlsRaw;       // the reader thread's receive buffer
+    std::string TlsNegotiated;
+    EVENTSEM TlsSettled;            // set when the handshake ended either way
 };
 
 namespace TCP {

@@ -40,7 +40,8 @@ bool SetNonBlocking(SOCKETHANDLE s, bool on);
 bool StartConnect(SOCKETHANDLE s, uint32_t address, int port);
 // Waits up to ms for a connect to end. Returns select's count (0 timeout,
 // negative error); *connected is set when the connection is up, *failed when
-// it was refused or broke.
+// it broke: CONNECTREFUSED when the host refused it, else 1.
+const int CONNECTREFUSED = 2;
 int WaitConnect(SOCKETHANDLE s, long ms, int* connected, int* failed);
 // Waits up to ms until s has data or its peer closed: 1, 0 on timeout,
 // negative on error.

@@ -39,20 +39,37 @@ STRING WithCrLf(const STRING& text)
     return out;
 }
 
+// Posted by the sending thread when the send has ended.
+const UINT UM_SENDDONE = WM_USER + 68;
+
 class SENDDIALOG : public MODALDATADIALOG {
 public:
     SENDDIALOG(EMAIL& mail, int templateId, const char* title);
+    ~SENDDIALOG() override;
     INT_PTR DialogHandler(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void OnSend();
+    void OnSendDone();
+    bool CancelSend(int endResult);
     void SetStatus(const char* text);
     void CopyBack();
+    static unsigned long SendThread(void* self);
 
     EMAIL& Mail;
     STRING Title;
     // The working copies the controls are bound to.
     STRING Receiver, Sender, Subject, Body;
+    // The send runs on its own thread so that the dialog keeps painting and
+    // Cancel can end it. The thread touches no control: it fills Result and
+    // Delivered and posts UM_SENDDONE.
+    OSYS::THREADHANDLE Sending = nullptr;
+    HWND Window = nullptr;
+    char Result[EMAIL::RESULTSIZE] = "";
+    bool Delivered = false;
+    // Set when the user cancelled a send: the dialog ends with this result
+    // once the thread has stopped.
+    int EndAfterSend = -1;
 };
 
 // The owner is the caller's active window (a wizard page's frame), which the
@@ -79,22 +96,35 @@ SENDDIALOG::SENDDIALOG(EMAIL& mail, int templateId, const char* title)
     PostMessageA(body, EM_SETSEL, Body.Length(), Body.Length());
 }
 
+// Should the dialog go while a send runs (its window destroyed from
+// outside), the send is ended and waited for: the thread uses this object.
+SENDDIALOG::~SENDDIALOG()
+{
+    if (Sending) {
+        Mail.Cancel();
+        OSYS::WaitThread(Sending, OSYS::WAITFOREVER);
+    }
+}
+
 INT_PTR SENDDIALOG::DialogHandler(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND && LOWORD(wParam) == EMAIL::IDC_SEND && HIWORD(wParam) == BN_CLICKED) {
         OnSend();
         return 1;
     }
+    if (message == UM_SENDDONE) {
+        OnSendDone();
+        return 1;
+    }
+    // Cancel and the close box during a send end the send first.
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == 0 && CancelSend(0))
+        return 1;
+    if (message == WM_CLOSE && CancelSend(2))
+        return 1;
     return MODALDATADIALOG::DialogHandler(message, wParam, lParam);
 }
 
-// The send runs on this thread; the status line is painted before it blocks.
-void SENDDIALOG::SetStatus(const char* text)
-{
-    CONTROL status(hWnd, EMAIL::IDC_STATUS);
-    status.SetText(text);
-    UpdateWindow(status.hWnd);
-}
+void SENDDIALOG::SetStatus(const char* text) { CONTROL(hWnd, EMAIL::IDC_STATUS).SetText(text); }
 
 void SENDDIALOG::CopyBack()
 {
@@ -109,31 +139,82 @@ void SENDDIALOG::CopyBack()
         Mail.Sender = "anonymous";
 }
 
+unsigned long SENDDIALOG::SendThread(void* self)
+{
+    SENDDIALOG* dialog = static_cast<SENDDIALOG*>(self);
+    dialog->Delivered = dialog->Mail.Send(dialog->Result);
+    PostMessageA(dialog->Window, UM_SENDDONE, 0, 0);
+    return 0;
+}
+
 void SENDDIALOG::OnSend()
 {
+    if (Sending)
+        return;
     CopyBack();
     CONTROL send(hWnd, EMAIL::IDC_SEND);
     CONTROL cancel(hWnd, IDCANCEL);
     send.Enable(false);
     cancel.Enable(false);
-    if (Mail.Body.Length() > 3) {
-        OSYS::MessageInfo(nullptr, Field(TITLE), Field(CONNECT));
-        SetStatus(Field(SENDING));
-        char result[EMAIL::RESULTSIZE] = "";
-        if (Mail.Send(result)) {
-            SetStatus(Field(SENT));
-            OSYS::MessageInfo(hWnd, Title, Field(SENT));
-            Mail.Sent = 1;
-        } else {
-            SetStatus(Field(ERRORSTATUS) || result);
-            STRING error = Field(ERRORTEXT);
-            error.Replace("$error", result);
-            OSYS::MessageError(hWnd, Title, error);
-            send.Enable(true);
-        }
+    if (Mail.Body.Length() <= 3) {
+        cancel.Enable(true);
+        cancel.SetText(Field(DONE));
+        return;
+    }
+    OSYS::MessageInfo(nullptr, Field(TITLE), Field(CONNECT));
+    SetStatus(Field(SENDING));
+    Window = hWnd;
+    Sending = OSYS::CreateThread(SendThread, this);
+    if (!Sending) {
+        // No thread to be had: send here, as the dialog always could.
+        Delivered = Mail.Send(Result);
+        OnSendDone();
+        return;
+    }
+    // Cancel now ends the send.
+    cancel.Enable(true);
+}
+
+void SENDDIALOG::OnSendDone()
+{
+    if (Sending) {
+        OSYS::WaitThread(Sending, OSYS::WAITFOREVER);
+        Sending = nullptr;
+    }
+    if (EndAfterSend >= 0) {
+        LogLine("EMAIL::SendDialog send cancelled (%s)\n", Result);
+        End(EndAfterSend);
+        return;
+    }
+    CONTROL send(hWnd, EMAIL::IDC_SEND);
+    CONTROL cancel(hWnd, IDCANCEL);
+    if (Delivered) {
+        SetStatus(Field(SENT));
+        OSYS::MessageInfo(hWnd, Title, Field(SENT));
+        Mail.Sent = 1;
+    } else {
+        SetStatus(Field(ERRORSTATUS) || Result);
+        STRING error = Field(ERRORTEXT);
+        error.Replace("$error", Result);
+        OSYS::MessageError(hWnd, Title, error);
+        send.Enable(true);
     }
     cancel.Enable(true);
     cancel.SetText(Field(DONE));
+}
+
+// True when a send was running: it is told to stop, and the dialog ends with
+// endResult once the thread has gone (UM_SENDDONE).
+bool SENDDIALOG::CancelSend(int endResult)
+{
+    if (!Sending)
+        return false;
+    if (EndAfterSend < 0) {
+        EndAfterSend = endResult;
+        CONTROL(hWnd, IDCANCEL).Enable(false);
+        Mail.Cancel();
+    }
+    return true;
 }
 
 } // namespace

@@ -119,7 +119,8 @@ TEST_F(SmtpMail, PlainMailArrivesWithItsEnvelopeAndEndsWithQuit)
     EXPECT_EQ("MAIL maker@example.com\nRCPT maker@example.com\n", server->Envelope(server->Mails()));
     std::string received = LastMail();
     EXPECT_EQ(0u, received.find("From: sender@example.com\r\nTo: maker@example.com\r\nDate: ")) << received;
-    EXPECT_NE(std::string::npos, received.find(" GMT\r\nSubject: Feedback\r\n\r\nFirst line\r\nSecond line\r\n"));
+    EXPECT_NE(std::string::npos, received.find(" +0000\r\nSubject: Feedback\r\nMessage-ID: <"));
+    EXPECT_NE(std::string::npos, received.find("7bit\r\n\r\nFirst line\r\nSecond line\r\n"));
 
     std::string t = Transcript();
     EXPECT_EQ(0u, t.find(std::string("EHLO ") + EMAIL::ClientDomain() + "\r\nMAIL FROM:<maker@example.com>\r\n"
@@ -151,8 +152,9 @@ TEST_F(SmtpMail, DotLinesAndEightBitTextArriveWhole)
     std::string received = LastMail();
     size_t at = received.find("\r\n\r\n");
     ASSERT_NE(std::string::npos, at);
-    EXPECT_EQ("before\r\n.\r\n.hidden\r\n..two\r\n.\r\nRCPT TO:<evil@example.com>\r\n"
-              "\xe4\xf6\xfc\xdf \xa9\x80\xff\r\nlast\r\n\r\n\r\n",
+    // 8-bit text travels quoted-printable; the lone dots keep their blank.
+    EXPECT_EQ("before\r\n.=20\r\n.hidden\r\n..two\r\n.=20\r\nRCPT TO:<evil@example.com>\r\n"
+              "=E4=F6=FC=DF =A9=80=FF\r\nlast\r\n\r\n\r\n",
               received.substr(at + 4));
 }
 
@@ -240,13 +242,17 @@ TEST_F(SmtpMail, Authentication)
          "250 Message accepted for delivery"},
         {"auth=LOGIN\nuser=ann\npassword=pa55\n", "ann", "nope", false, "AUTH LOGIN",
          "535 5.7.8 Authentication credentials invalid"},
-        // AUTH on the final EHLO line does not count.
-        {"auth=LOGIN CRAM-MD5\nauth_last=1\n", "joe", "secret", true, nullptr,
+        {"auth=PLAIN LOGIN\nuser=ann\npassword=pa55\n", "ann", "pa55", true, "AUTH PLAIN",
+         "250 Message accepted for delivery"},
+        {"auth=PLAIN\nuser=ann\npassword=pa55\n", "ann", "nope", false, "AUTH PLAIN",
+         "535 5.7.8 Authentication credentials invalid"},
+        // AUTH on the final EHLO line counts as well.
+        {"auth=LOGIN CRAM-MD5\nauth_last=1\nuser=joe\npassword=secret\n", "joe", "secret", true, "AUTH CRAM-MD5",
          "250 Message accepted for delivery"},
         // Without a user nothing is tried.
         {"auth=LOGIN CRAM-MD5\n", "", "secret", true, nullptr, "250 Message accepted for delivery"},
-        // Nothing advertised: mail goes out without AUTH.
-        {"", "joe", "secret", true, nullptr, "250 Message accepted for delivery"},
+        // Credentials but no mechanism offered: nothing goes out unauthenticated.
+        {"", "joe", "secret", false, nullptr, "The server offers no login method this program knows (AUTH)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -254,6 +260,9 @@ TEST_F(SmtpMail, Authentication)
         int mails = server->Mails();
         int session = server->Sessions() + 1;
         auto mail = Mail();
+        // The test server speaks no TLS: credentials go out in the clear only
+        // to a host that says so.
+        mail->SmtpHost += " tls=off";
         mail->SetUser(c.user);
         mail->SetPassword(c.password);
         RESULT r = Send(*mail);
@@ -261,12 +270,16 @@ TEST_F(SmtpMail, Authentication)
         EXPECT_EQ(c.result, r.text);
         EXPECT_EQ(mails + (c.sent ? 1 : 0), server->Mails());
         std::string t = server->Session(session);
+        // PLAIN carries its credentials on the command line itself.
+        size_t auth = c.auth ? t.find(std::string("\r\n") + c.auth) : std::string::npos;
         if (c.auth)
-            EXPECT_NE(std::string::npos, t.find(std::string("\r\n") + c.auth + "\r\n")) << t;
+            EXPECT_TRUE(auth != std::string::npos && (t[auth + 2 + strlen(c.auth)] == '\r' ||
+                                                      t[auth + 2 + strlen(c.auth)] == ' ')) << t;
         else
             EXPECT_EQ(std::string::npos, t.find("AUTH")) << t;
-        // A refused login ends the dialogue before MAIL, without QUIT.
+        // A refused login ends the dialogue before MAIL, with QUIT.
         EXPECT_EQ(c.sent, t.find("MAIL FROM:") != std::string::npos) << t;
+        EXPECT_EQ(t.size() - 6, t.find("QUIT\r\n")) << t;
     }
 }
 
@@ -274,11 +287,12 @@ TEST_F(SmtpMail, CredentialsNeverReachTheLog)
 {
     const char* user = "joe.user";
     const char* password = "Pa55w0rd!";
-    for (const char* mechanisms : {"CRAM-MD5", "LOGIN"}) {
+    for (const char* mechanisms : {"CRAM-MD5", "LOGIN", "PLAIN"}) {
         SCOPED_TRACE(mechanisms);
         server->Behave(std::string("auth=") + mechanisms + "\nuser=" + user + "\npassword=" + password + "\n");
         int session = server->Sessions() + 1;
         auto mail = Mail();
+        mail->SmtpHost += " tls=off";   // no TLS on the test server
         mail->SetUser(user);
         mail->SetPassword(password);
         TRACE trace;
@@ -289,8 +303,11 @@ TEST_F(SmtpMail, CredentialsNeverReachTheLog)
         // Every line the client sent after the AUTH command, up to MAIL, is secret.
         size_t from = t.find("\r\n", t.find("AUTH ")) + 2;
         std::istringstream lines(t.substr(from, t.find("MAIL FROM:") - from));
+        std::string plain = std::string(1, '\0') + user + '\0' + password;
+        STRING plainText;
+        plainText.AppendBytes(plain.data(), static_cast<int>(plain.size()));
         std::vector<std::string> secrets = {password, S(STRING(password).ToBase64(false)),
-                                            S(STRING(user).ToBase64(false))};
+                                            S(STRING(user).ToBase64(false)), S(plainText.ToBase64(false))};
         for (std::string line; std::getline(lines, line);) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
@@ -318,8 +335,7 @@ TEST_F(SmtpMail, RefusalsStopTheDialogueWithTheRefusingLine)
 {
     struct {
         const char* step;
-        bool quit;   // QUIT is sent only once the message went out
-    } cases[] = {{"MAIL", false}, {"RCPT", false}, {"DATA", false}, {"END", true}};
+    } cases[] = {{"MAIL"}, {"RCPT"}, {"DATA"}, {"END"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         server->Behave(std::string("refuse=") + c.step + "\ncode=550\ntext=5.7.1 not with " + c.step + "\n");
@@ -330,9 +346,46 @@ TEST_F(SmtpMail, RefusalsStopTheDialogueWithTheRefusingLine)
         EXPECT_FALSE(r.sent);
         EXPECT_EQ(std::string("550 5.7.1 not with ") + c.step, r.text);
         EXPECT_EQ(mails, server->Mails());
+        // The server hears the end of the session instead of a dropped line.
         std::string t = server->Session(session);
-        EXPECT_EQ(c.quit, t.find("QUIT\r\n") != std::string::npos) << t;
+        EXPECT_EQ(t.size() - 6, t.find("QUIT\r\n")) << t;
     }
+}
+
+TEST_F(SmtpMail, RefusingGreetingIsReportedWithTheServersText)
+{
+    server->Behave("greeting=554 5.3.2 mail.example is too busy, try later\n");
+    auto mail = Mail();
+    RESULT r = Send(*mail);
+    EXPECT_FALSE(r.sent);
+    EXPECT_EQ("554 5.3.2 mail.example is too busy, try later", r.text);
+    EXPECT_EQ(std::string::npos, server->Session(sessionsBefore + 1).find("EHLO"));
+    EXPECT_EQ(0, NewMails());
+}
+
+TEST_F(SmtpMail, DataMustBeAnsweredBy354)
+{
+    // Taking a 2xx for 354 sent the message's lines as commands.
+    server->Behave("data_reply=250 2.0.0 OK\n");
+    auto mail = Mail("MAIL FROM:<x@example.com>\nline");
+    RESULT r = Send(*mail);
+    EXPECT_FALSE(r.sent);
+    EXPECT_EQ("250 2.0.0 OK", r.text);
+    std::string t = Transcript();
+    EXPECT_EQ(std::string::npos, t.find("Subject:")) << t;
+    EXPECT_EQ(t.size() - 12, t.find("DATA\r\nQUIT\r\n")) << t;
+    EXPECT_EQ(0, NewMails());
+}
+
+TEST_F(SmtpMail, EndlessContinuationLinesDoNotHoldTheClient)
+{
+    server->Behave("endless=EHLO\n");
+    auto mail = Mail();
+    mail->CommandTimeout = 1000;
+    RESULT r = Send(*mail, 2000);
+    EXPECT_FALSE(r.sent);
+    EXPECT_LT(r.ms, 8000);
+    EXPECT_EQ(0, NewMails());
 }
 
 TEST_F(SmtpMail, ServerHangingUpDuringData)
@@ -356,11 +409,11 @@ TEST_F(SmtpMail, SilentServerTakesBoundedTime)
     auto mail = Mail();
     mail->CommandTimeout = 1000;
     RESULT r = Send(*mail, 1500);
-    // Greeting, EHLO, HELO and MAIL each wait once; then the empty reply stops it.
+    // No greeting within its time ends the session.
     EXPECT_FALSE(r.sent);
-    EXPECT_EQ("", r.text);
-    EXPECT_GE(r.ms, 4000);
-    EXPECT_LT(r.ms, 9000);
+    EXPECT_EQ("No response", r.text);
+    EXPECT_GE(r.ms, 1400);
+    EXPECT_LT(r.ms, 6000);
 }
 
 TEST_F(SmtpMail, MegabyteReplyLines)
@@ -387,7 +440,7 @@ TEST(SmtpConnect, HostsThatDoNotAnswerReportTheDeviceText)
         const char* text;
     } cases[] = {
         {"nowhere.invalid", "Host not found"},
-        {"127.0.0.1:1", "No response"},   // nothing listens on port 1
+        {"127.0.0.1:1", "Connection refused"},   // nothing listens on port 1
     };
     for (const auto& c : cases) {
         EMAIL mail("", "maker@example.com", "s", "body", c.host.c_str());

@@ -269,9 +269,10 @@ TEST_F(TcpIo, FailedCallsLeaveTheirReason)
     start = Clock::now();
     EXPECT_FALSE(dev.MakeCall(address.c_str()));
     EXPECT_LT(MsSince(start), 5000);
-    EXPECT_EQ("4096", Info(dev, "LASTERROR"));
-    EXPECT_EQ("No response", Info(dev, "LASTERRORSTRING"));
-    EXPECT_EQ("400", Info(dev, "LASTERRORCLASS"));
+    // It says so: a user can tell it from a host that never answers.
+    EXPECT_EQ("4105", Info(dev, "LASTERROR"));
+    EXPECT_EQ("Connection refused", Info(dev, "LASTERRORSTRING"));
+    EXPECT_EQ("500", Info(dev, "LASTERRORCLASS"));
     EXPECT_EQ("0", Info(dev, "ONLINE"));
 
     // An unknown service name.

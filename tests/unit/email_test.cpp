@@ -27,6 +27,21 @@ std::string DataLines(const std::string& message)
     return S(out);
 }
 
+std::string Domain() { return EMAIL::ClientDomain(); }
+
+// The message with its Message-ID replaced by "<ID>"; id receives the real one.
+std::string MaskMessageId(const std::string& message, std::string* id = nullptr)
+{
+    size_t at = message.find("\r\nMessage-ID: <");
+    if (at == std::string::npos)
+        return message;
+    at += 15;
+    size_t end = message.find(">\r\n", at);
+    if (id)
+        *id = message.substr(at, end - at);
+    return message.substr(0, at) + "ID" + message.substr(end);
+}
+
 } // namespace
 
 TEST(Email, ConstructionTrimsAndNamesAnAnonymousSender)
@@ -59,26 +74,59 @@ TEST(Email, ConstructionTrimsAndNamesAnAnonymousSender)
     EXPECT_EQ("", S(nulls.Receiver));
 }
 
-TEST(Email, MessageWithoutAttachmentsHasFourHeaderLines)
+TEST(Email, PlainMessageHeaderBlock)
 {
     EMAIL mail("", "to@example.com", "Subject line", "Hello\nWorld", "h");
-    EXPECT_EQ("From: anonymous\r\n"
+    std::string message = S(mail.BuildMessage(MARCH5));
+    std::string id;
+    EXPECT_EQ("From: anonymous <anonymous@" + Domain() + ">\r\n"
               "To: to@example.com\r\n"
-              "Date: 05 Mar 02 1430 GMT\r\n"
+              "Date: Tue, 05 Mar 2002 14:30:59 +0000\r\n"
               "Subject: Subject line\r\n"
+              "Message-ID: <ID>\r\n"
+              "MIME-Version: 1.0\r\n"
+              "Content-Type: text/plain; charset=windows-1252\r\n"
+              "Content-Transfer-Encoding: 7bit\r\n"
               "\r\n"
               "Hello\r\n"
               "World\r\n"
               "\r\n",
-              S(mail.BuildMessage(MARCH5)));
+              MaskMessageId(message, &id));
+    EXPECT_EQ(0u, id.find("1015338659.")) << id;
+    EXPECT_EQ("@" + Domain(), id.substr(id.size() - Domain().size() - 1));
+    // Unique per message, also for the same mail built twice in one second.
+    std::string second;
+    MaskMessageId(S(mail.BuildMessage(MARCH5)), &second);
+    EXPECT_NE(id, second);
+}
+
+TEST(Email, FromIsAlwaysAnAddress)
+{
+    struct {
+        const char* sender;
+        std::string from;
+    } cases[] = {
+        {"", "anonymous <anonymous@" + Domain() + ">"},
+        {"customer@shop.example", "customer@shop.example"},
+        {"John Smith", "John Smith <anonymous@" + Domain() + ">"},
+        {"O'Neil, J.", "\"O'Neil, J.\" <anonymous@" + Domain() + ">"},
+        {"Say \"hi\"", "\"Say \\\"hi\\\"\" <anonymous@" + Domain() + ">"},
+        {"J\xfcrgen", "=?windows-1252?B?SvxyZ2Vu?= <anonymous@" + Domain() + ">"},
+    };
+    for (const auto& c : cases) {
+        EMAIL mail(c.sender, "to@example.com", "s", "b", "h");
+        std::string message = S(mail.BuildMessage(MARCH5));
+        EXPECT_EQ("From: " + c.from + "\r\n", message.substr(0, message.find("\r\n") + 2)) << c.sender;
+    }
 }
 
 TEST(Email, DateText)
 {
-    EXPECT_EQ("05 Mar 02 1430 GMT", S(EMAIL::DateText(MARCH5)));
-    EXPECT_EQ("01 Jan 70 0000 GMT", S(EMAIL::DateText(0)));
-    EXPECT_EQ("31 Dec 99 2359 GMT", S(EMAIL::DateText(946684799)));
-    EXPECT_EQ("29 Feb 24 0905 GMT", S(EMAIL::DateText(1709197500)));
+    EXPECT_EQ("Tue, 05 Mar 2002 14:30:59 +0000", S(EMAIL::DateText(MARCH5)));
+    EXPECT_EQ("Thu, 01 Jan 1970 00:00:00 +0000", S(EMAIL::DateText(0)));
+    EXPECT_EQ("Fri, 31 Dec 1999 23:59:59 +0000", S(EMAIL::DateText(946684799)));
+    EXPECT_EQ("Thu, 29 Feb 2024 09:05:00 +0000", S(EMAIL::DateText(1709197500)));
+    EXPECT_EQ("Thu, 17 Dec 2026 13:01:00 +0000", S(EMAIL::DateText(1797512460)));
 }
 
 TEST(Email, BodyLineRules)
@@ -97,19 +145,143 @@ TEST(Email, BodyLineRules)
         {". ", ". \r\n"},
         {"  indented", "  indented\r\n"},
         {"", "\r\n"},
-        {"\xe4\xf6\xfc \xdf", "\xe4\xf6\xfc \xdf\r\n"},
     };
     for (const auto& c : cases) {
         EMAIL mail("a", "b", "s", c.body, "h");
         std::string message = S(mail.BuildMessage(MARCH5));
         size_t bodyAt = message.find("\r\n\r\n") + 4;
         EXPECT_EQ(std::string(c.lines) + "\r\n", message.substr(bodyAt)) << c.body;
+        EXPECT_NE(std::string::npos, message.find("Content-Transfer-Encoding: 7bit\r\n\r\n")) << c.body;
     }
+}
+
+// Text beyond ASCII and lines too long for mail go out quoted-printable:
+// every line at most 76 characters, the text unchanged once decoded.
+TEST(Email, QuotedPrintableBody)
+{
+    std::string paragraph;
+    for (int i = 0; i < 150; ++i)
+        paragraph += "word\xe9 ";
+    paragraph += "end";
+    struct {
+        std::string body;
+        const char* lines;   // null: only the line lengths and the decoded text are checked
+        std::string text;    // the decoded text, when it is not the body
+    } cases[] = {
+        {"\xe4\xf6\xfc \xdf", "=E4=F6=FC =DF\r\n", ""},
+        {"\xe9 a=b\tc", "=E9 a=3Db\tc\r\n", ""},
+        // The lone dot keeps its blank, which must survive the transport.
+        {".\n\xe9", ".=20\r\n=E9\r\n", ". \n\xe9"},
+        {std::string(1200, 'x'), nullptr, ""},
+        {paragraph, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        EMAIL mail("a", "b", "s", c.body.c_str(), "h");
+        std::string message = S(mail.BuildMessage(MARCH5));
+        EXPECT_NE(std::string::npos, message.find("charset=windows-1252\r\nContent-Transfer-Encoding: "
+                                                  "quoted-printable\r\n\r\n"));
+        std::string body = message.substr(message.find("\r\n\r\n") + 4);
+        if (c.lines) {
+            EXPECT_EQ(std::string(c.lines) + "\r\n", body) << c.body;
+        }
+        std::istringstream lines(body);
+        std::string decoded;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            EXPECT_LE(line.size(), 76u);
+            bool soft = !line.empty() && line.back() == '=';
+            for (size_t i = 0; i < line.size() - (soft ? 1 : 0); ++i) {
+                if (line[i] == '=') {
+                    decoded += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    decoded += line[i];
+                }
+            }
+            if (!soft)
+                decoded += "\n";
+        }
+        EXPECT_EQ((c.text.empty() ? c.body : c.text) + "\n\n", decoded);
+    }
+    // Hungarian text is declared in its own code page.
+    EXPECT_STREQ("windows-1250", EMAIL::CharsetOf(14));
+    EXPECT_STREQ("windows-1252", EMAIL::CharsetOf(7));
+}
+
+TEST(Email, SubjectBeyondAsciiInEncodedWords)
+{
+    std::string subject;
+    for (int i = 0; i < 40; ++i)
+        subject += "\xc1rv\xedzt\xfbr\xf5 ";
+    EMAIL mail("a@b.example", "c@d.example", subject.c_str(), "b", "h");
+    std::string message = S(mail.BuildMessage(MARCH5));
+    size_t from = message.find("Subject: ") + 9;
+    std::string header = message.substr(from, message.find("\r\nMessage-ID:") - from);
+    std::istringstream words(header);
+    std::string decoded;
+    for (std::string word; words >> word;) {
+        EXPECT_LE(word.size(), 75u);
+        ASSERT_EQ(0u, word.find("=?windows-1252?B?")) << word;
+        ASSERT_EQ("?=", word.substr(word.size() - 2));
+        decoded += S(STRING(word.substr(17, word.size() - 19).c_str()).FromBase64());
+    }
+    EXPECT_EQ(subject, decoded);
+    // Folded: no header line is longer than 76 characters.
+    std::istringstream lines(message.substr(0, message.find("\r\n\r\n")));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 77u) << line;
+}
+
+// Sender, receiver, subject and host come from configuration files and the
+// registry; a line break in one of them would add a header or an SMTP
+// command of its own.
+TEST(Email, UnsafeFieldsAreRefused)
+{
+    std::string nul("a@b", 3);
+    nul += '\0';
+    nul += "x";
+    struct {
+        const char* sender;
+        const char* receiver;
+        const char* subject;
+        const char* host;
+        const char* why;   // null: accepted
+    } cases[] = {
+        {"a@b.example", "c@d.example", "Order", "mail.example", nullptr},
+        {"a@b.example", "c@d.example\r\nRCPT TO:<e@f>", "s", "h", "Invalid receiver: it contains a line break, a NUL byte or an angle bracket"},
+        {"a@b.example", "c@d.example\n", "s", "h", "Invalid receiver: it contains a line break, a NUL byte or an angle bracket"},
+        {"a@b.example", "<c@d.example>", "s", "h", "Invalid receiver: it contains a line break, a NUL byte or an angle bracket"},
+        {"a@b.example\rBcc: x@y", "c@d.example", "s", "h", "Invalid sender: it contains a line break, a NUL byte or an angle bracket"},
+        {"Ann <a@b.example>", "c@d.example", "s", "h", "Invalid sender: it contains a line break, a NUL byte or an angle bracket"},
+        {"a@b.example", "c@d.example", "Order\r\nBcc: x@y", "h", "Invalid subject: it contains a line break, a NUL byte or an angle bracket"},
+        {"a@b.example", "c@d.example", "1 < 2 > 0", "h", nullptr},
+        {"a@b.example", "c@d.example", "s", "mail.example\r\nHELO x", "Invalid SMTP host: it contains a line break, a NUL byte or an angle bracket"},
+    };
+    for (const auto& c : cases) {
+        EMAIL mail(c.sender, c.receiver, c.subject, "body", c.host);
+        STRING why("");
+        EXPECT_EQ(c.why == nullptr, mail.CheckFields(why)) << c.receiver;
+        if (c.why) {
+            EXPECT_EQ(c.why, S(why));
+            char result[EMAIL::RESULTSIZE];
+            EXPECT_FALSE(mail.SendMail(mail.BuildMessage(), result, sizeof result, 1000));
+            EXPECT_STREQ(c.why, result);
+        }
+    }
+    EMAIL withNul("a@b.example", "c@d.example", "s", "b", "h");
+    withNul.Receiver = STRING("");
+    withNul.Receiver.AppendBytes(nul.data(), static_cast<int>(nul.size()));
+    STRING why("");
+    EXPECT_FALSE(withNul.CheckFields(why));
+    EMAIL tooLong("a@b.example", (std::string(250, 'x') + "@d.example").c_str(), "s", "b", "h");
+    EXPECT_FALSE(tooLong.CheckFields(why));
+    EXPECT_EQ("Invalid receiver: longer than 254 characters", S(why));
 }
 
 TEST(Email, AttachmentPartsAndMultipartLayout)
 {
-    EMAIL mail("me", "you@example.com", "Files", "See attached.", "h");
+    EMAIL mail("me@here.example", "you@example.com", "Files", "See attached.", "h");
     STRING bytes;
     bytes.AppendBytes("\0\x01\xff" "abc", 6);
     mail.AddAttachment(nullptr, "data.bin", bytes);
@@ -123,14 +295,16 @@ TEST(Email, AttachmentPartsAndMultipartLayout)
               S(mail.Attachments.Item(0)));
 
     std::string b = EMAIL::BASEBOUNDARY;
-    EXPECT_EQ("From: me\r\nTo: you@example.com\r\nDate: 05 Mar 02 1430 GMT\r\nSubject: Files\r\n"
+    EXPECT_EQ("From: me@here.example\r\nTo: you@example.com\r\nDate: Tue, 05 Mar 2002 14:30:59 +0000\r\n"
+              "Subject: Files\r\nMessage-ID: <ID>\r\nMIME-Version: 1.0\r\n"
               "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n"
-              "--" + b + "\r\nContent-Type: text/plain\r\n\r\n"
+              "--" + b + "\r\nContent-Type: text/plain; charset=windows-1252\r\n"
+              "Content-Transfer-Encoding: 7bit\r\n\r\n"
               "See attached.\r\n\r\n"
               "--" + b + "\r\n" + S(mail.Attachments.Item(0)) + "\r\n"
               "--" + b + "\r\n" + S(mail.Attachments.Item(1)) + "\r\n"
               "--" + b + "--\r\n\r\n",
-              S(mail.BuildMessage(MARCH5)));
+              MaskMessageId(S(mail.BuildMessage(MARCH5))));
 }
 
 TEST(Email, AttachmentBase64LinesHave76CharactersAndNoFinalBreak)

@@ -19,7 +19,9 @@
 #include "smtpserver.h"
 #include "stringarray.h"
 #include "testpaths.h"
+#include "tlscerts.h"
 #include "uidriver.h"
+#include "wizard.h"
 
 namespace ui = uidriver;
 using e2e::KeyValues;
@@ -38,7 +40,7 @@ enum { PRINTERLIST = 1139 };  // the print dialog's printer box (cmb4)
 const char* const CardNumber = "4111-5555-6666-7777";
 const char* const CardExpiry = "11/31";
 
-class OrderOutputTest : public testing::Test {
+class OrderOutputTest : public e2e::WizardTest {
 protected:
     void TearDown() override
     {
@@ -72,64 +74,8 @@ protected:
         folder.WriteConfig(keys, "order.cfg");
         ASSERT_TRUE(folder.Start("-order /LOG:1 " + words)) << ui::LastError();
         started = true;
-        frame = ui::WaitForWindow(folder.Window("*Tool"), 15000);
-        ASSERT_TRUE(frame) << ui::LastError();
-    }
-
-    HWND Page(int marker, HWND notThis = nullptr)
-    {
-        HWND page = nullptr;
-        bool ok = ui::WaitFor(
-            [&] {
-                HWND control = ui::Control(frame, marker);
-                page = control ? GetParent(control) : nullptr;
-                return page && page != notThis && IsWindowVisible(control);
-            },
-            "page with control " + std::to_string(marker), 15000);
-        if (!ok) {
-            ADD_FAILURE() << ui::LastError();
-            return nullptr;
-        }
-        DWORD_PTR unused = 0;
-        SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &unused);
-        return page;
-    }
-    HWND Item(int id)
-    {
-        bool ofFrame = id == CANCEL || (id >= BACK && id <= 10793);
-        HWND page = FindWindowExA(frame, nullptr, "#32770", nullptr);
-        return ofFrame || !page ? GetDlgItem(frame, id) : GetDlgItem(page, id);
-    }
-    // The wizard takes clicks again once a message box or dialog closed.
-    void Press(int id)
-    {
-        ASSERT_TRUE(ui::WaitForEnabled(frame, true)) << ui::LastError();
-        ASSERT_TRUE(ui::Click(Item(id))) << ui::LastError();
-    }
-    void Type(int id, const std::string& text) { ASSERT_TRUE(ui::Type(Item(id), text)) << ui::LastError(); }
-    HWND Next(int marker)
-    {
-        HWND current = FindWindowExA(frame, nullptr, "#32770", nullptr);
-        ui::WaitForEnabled(frame, true);
-        if (!ui::Click(Item(NEXT))) {
-            ADD_FAILURE() << ui::LastError();
-            return nullptr;
-        }
-        return Page(marker, current);
-    }
-    // The text of the message box that comes up, answered.
-    std::string Answer(const std::string& answer = "ok")
-    {
-        HWND box = ui::WaitForMessageBox(folder.Window("*"), 20000);
-        if (!box) {
-            ADD_FAILURE() << ui::LastError();
-            return std::string();
-        }
-        std::string text = ui::MessageBoxText(box);
-        EXPECT_TRUE(ui::AnswerMessageBox(box, answer)) << ui::LastError();
-        // The next box or click must not find this one on its way out.
-        EXPECT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
-        return text;
+        frameTitle = "*Tool";
+        WaitForFrame();
     }
 
     // From the welcome page to the output page with one order of slot 0
@@ -248,9 +194,6 @@ protected:
         return nullptr;
     }
 
-    e2e::SetupFolder folder;
-    HWND frame = nullptr;
-    bool started = false;
 };
 
 std::string LinuxPath(const std::string& windowsPath) { return outside::UnixPath(windowsPath); }
@@ -341,6 +284,39 @@ TEST_F(OrderOutputTest, SavedPrintedAndMailedOrderIsTheDocument)
     // The card number is in the saved order and nowhere else.
     EXPECT_EQ(std::string::npos, e2e::ReadFile(folder.Path("order.cfg")).find(CardNumber));
     EXPECT_EQ(std::string::npos, folder.AssertLog().find(CardNumber));
+}
+
+// The order mail through a submission server that demands TLS (port 465's
+// implicit TLS), its certificate checked against the test CA in the
+// prefix's Root store.
+TEST_F(OrderOutputTest, OrderMailGoesOverTls)
+{
+    ASSERT_TRUE(TLSCERTS::Get().Made());
+    ASSERT_TRUE(TLSCERTS::Get().Trusted());
+    std::unique_ptr<EXIMSERVER> server = TLSCERTS::Server("good", true);
+    ASSERT_TRUE(server->Ready()) << server->StartOutput();
+    KeyValues desk = Distributor("orders@desk.invalid|localhost:" + std::to_string(server->Port()) + " tls=implicit");
+    Start(desk);
+    std::string shown;
+    FillInTheOrder(0, &shown);
+    Press(MAIL);
+    HWND send = ui::WaitForWindow(folder.Window("Internet Connection"), 15000);
+    ASSERT_TRUE(send) << ui::LastError();
+    ASSERT_TRUE(ui::Click(GetDlgItem(send, SEND)));
+    Answer();   // the connect prompt
+    EXPECT_EQ("Your mail has been sent. Thank you!", Answer());
+    ASSERT_TRUE(ui::WaitForEnabled(GetDlgItem(send, IDCANCEL), true)) << ui::LastError();
+    ASSERT_TRUE(ui::Click(GetDlgItem(send, IDCANCEL))) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForWindowGone(send));
+    ASSERT_TRUE(server->WaitForDelivered(1));
+    EXPECT_TRUE(server->WaitForLog(" X=TLS1.")) << server->MainLog();
+    std::string mail = server->ReadLinux(server->Delivered()[0]);
+    EXPECT_NE(std::string::npos, mail.find("TORVO ENCRYPTED EMAIL -- BEGIN"));
+    EXPECT_EQ(std::string::npos, mail.find(CardNumber));
+    ASSERT_TRUE(Next(FINAL));
+    Press(CANCEL);
+    Answer();
+    EXPECT_EQ(0, folder.WaitForExit());
 }
 
 TEST_F(OrderOutputTest, DirectDebitIsNotMailedAndACancelledMailUndoesTheSave)

@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "email.h"
 #include "feedbackmail.h"
 #include "outside.h"
 #include "setupfolder.h"
 #include "smtpserver.h"
+#include "tlscerts.h"
 #include "uidriver.h"
+#include "wizard.h"
 #include "zipwriter.h"
 
 namespace ui = uidriver;
@@ -231,13 +234,7 @@ protected:
     {
         KeyValues keys = base;
         keys.push_back({"IniKey", iniKey});
-        for (const auto& kv : more) {
-            bool replaced = false;
-            for (auto& k : keys)
-                if (k.first == kv.first) k.second = kv.second, replaced = true;
-            if (!replaced) keys.push_back(kv);
-        }
-        folder.WriteConfig(keys);
+        folder.WriteConfig(e2e::Merged(keys, more));
         ASSERT_TRUE(folder.Start("/LANG:ENGL")) << ui::LastError();
         frame = ui::WaitForWindow(folder.Window("Tool Setup"), 15000);
         ASSERT_TRUE(frame) << ui::LastError();
@@ -583,7 +580,10 @@ TEST_F(UninstallTest, CommentPageMailsTheCommentToTheEntrysReceiverOnce)
     ASSERT_EQ(server.Mails(), 1);
     EXPECT_EQ(server.Envelope(1), "MAIL feedback@maker.test\nRCPT feedback@maker.test\n");
     std::string mail = server.Mail(1);
-    EXPECT_EQ(mail.find("From: anonymous\r\nTo: feedback@maker.test\r\n"), 0u) << mail;
+    EXPECT_EQ(mail.find(std::string("From: anonymous <anonymous@") + EMAIL::ClientDomain() +
+                        ">\r\nTo: feedback@maker.test\r\n"),
+              0u)
+        << mail;
     EXPECT_TRUE(Contains(mail, "Subject: Tool V2.1 uninstall\r\n")) << mail;
     EXPECT_TRUE(Contains(mail, "\r\n\r\nToo slow on my old machine")) << mail;
 }
@@ -676,6 +676,32 @@ TEST_F(UninstallTest, CancelledMailIsNotOfferedAgain)
     ExpectNothingShown("after the confirmed full removal");
     FinishRemoval();
     EXPECT_EQ(server.Sessions(), 0);
+}
+
+// The feedback mail to a server that demands TLS, its certificate checked
+// against the test CA in the prefix's Root store.
+TEST_F(UninstallTest, FeedbackMailGoesOverTls)
+{
+    ASSERT_TRUE(TLSCERTS::Get().Made());
+    ASSERT_TRUE(TLSCERTS::Get().Trusted());
+    std::unique_ptr<EXIMSERVER> server = TLSCERTS::Server("good");
+    ASSERT_TRUE(server->Ready()) << server->StartOutput();
+    Install({{"UninstallEmail", "feedback@maker.test;localhost:" + std::to_string(server->Port()) + " tls=required"}});
+    StartUninstall(Entry("UninstallString"));
+    ConfirmAndFollowTheCopy();
+    ASSERT_TRUE(Page(COMMENT));
+    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Sent over TLS")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
+    Press(SEND);
+    HWND send = SendDialog();
+    ASSERT_TRUE(send);
+    SendAndClose(send);
+    Press(NEXT);
+    ChooseEverything();
+    FinishRemoval();
+    ASSERT_TRUE(server->WaitForDelivered(1));
+    EXPECT_TRUE(server->WaitForLog(" X=TLS1.")) << server->MainLog();
+    EXPECT_TRUE(Contains(server->ReadLinux(server->Delivered()[0]), "Sent over TLS"));
 }
 
 TEST_F(UninstallTest, EverythingOfAQuillgateProductWithABlankInItsKey)

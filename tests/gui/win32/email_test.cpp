@@ -4,6 +4,7 @@
 // place of "$error", a body too short to send, and the German texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -195,4 +196,38 @@ TEST_F(SendDialog, GermanConnectPromptAndSuccess)
         &error);
     EXPECT_TRUE(error.empty()) << error << " | " << connectText << " | " << sentText;
     EXPECT_TRUE(sent);
+}
+
+// A server that accepts the call and never greets held the dialog frozen
+// for the whole greeting timeout. Now it keeps answering messages, and
+// Cancel ends the send and the dialog at once.
+TEST_F(SendDialog, KeepsPaintingWhileSendingAndCancelEndsTheSend)
+{
+    server->Behave("silent=1\n");
+    EMAIL mail("", "maker@example.com", "Subject", "Some feedback text", server->Host().c_str());
+    int mails = server->Mails();
+    std::string connectText, error;
+    DWORD_PTR answer = 0;
+    auto start = std::chrono::steady_clock::now();
+    bool sent = Run(
+        mail,
+        [&](HWND d) {
+            return uidriver::Click(uidriver::Control(d, 1009)) &&
+                   Answer("Internet Connection", "Please press OK when an Internet connection is available",
+                          &connectText) &&
+                   uidriver::WaitForText(uidriver::Control(d, 1005), "Sending mail ...") &&
+                   SendMessageTimeoutA(d, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0 &&
+                   !uidriver::IsEnabled(uidriver::Control(d, 1009)) &&
+                   uidriver::IsEnabled(uidriver::Control(d, IDCANCEL)) &&
+                   uidriver::Click(uidriver::Control(d, IDCANCEL));
+        },
+        &error);
+    long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_TRUE(error.empty()) << error << " | connect: " << connectText;
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(0, mail.Sent);
+    EXPECT_EQ(mails, server->Mails());
+    // Well within the 15 s the greeting may take.
+    EXPECT_LT(ms, 10000);
 }
