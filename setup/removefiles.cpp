@@ -169,8 +169,8 @@ void DropOutside(std::vector<REMOVESTEP>& plan, const STRING& confineTo)
                                                 step.Kind == REMOVE_TREE;
                                   bool outside = onDisk && !OSYS::IsBelowFolder(step.Target, confineTo);
                                   if (outside)
-                                      LogLine("RemoveProduct %s is outside %s: kept\n", Text(step.Target),
-                                              Text(confineTo));
+                                      LogLine("RemoveProduct %s is outside %s: kept\n", step.Target.Text(),
+                                              confineTo.Text());
                                   return outside;
                               }),
                plan.end());
