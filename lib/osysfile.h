@@ -105,7 +105,6 @@ bool CopyTree(const char* from, const char* to, const char* pattern, bool recurs
 int DeleteTree(const char* directory, const char* pattern, bool recurse);
 // True for the folders DeleteTree refuses.
 bool IsProtectedFolder(const char* directory);
-
 // True when path is an absolute path ("X:\..." or "\\server\...", natively
 // also "/...") that lies strictly below folder once both are resolved ("..",
 // short names, junctions and links): folder itself is not below itself. False

@@ -44,13 +44,15 @@ bool HasUninstallKey(STRINGARRAY& config)
     return config.Has("IniKey") && config.Value("IniKey").Length() > 0;
 }
 
-STRING UninstallCommand(const char* destDir, const char* iniKey)
+STRING UninstallCommand(const char* destDir, const char* iniKey, INSTALLSCOPE scope)
 {
-    return "\"" || OSYS::JoinPath(destDir, "Setup.exe") || "\" -remove \"" || (iniKey ? iniKey : "") || "\"";
+    STRING command = "\"" || OSYS::JoinPath(destDir, "Setup.exe") || "\" -remove \"" || (iniKey ? iniKey : "") || "\"";
+    return scope == SCOPE_USER ? command || " " || ScopeSwitchWord(scope) : command;
 }
 
 std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
-                                           const char* urlInfoAbout, unsigned long estimatedKiB)
+                                           const char* urlInfoAbout, unsigned long estimatedKiB,
+                                           INSTALLSCOPE scope)
 {
     STRING dest(destDir ? destDir : "");
     STRING version = ConfigText(config, "AppVersion");
@@ -62,7 +64,7 @@ std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* dest
         Text("URLInfoAbout", STRING(urlInfoAbout ? urlInfoAbout : "")),
         Text("AppName", config.Value("AppName")),
         Text("Version", version),
-        Text("UninstallString", UninstallCommand(dest, ConfigText(config, "IniKey"))),
+        Text("UninstallString", UninstallCommand(dest, ConfigText(config, "IniKey"), scope)),
         Text("UninstallFiles", installedFiles),
         Text("UninstallPath", dest),
         Text("UninstallProtect", config.Value("ProtectedFiles")),
@@ -70,7 +72,7 @@ std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* dest
     if (config.Has("UninstallEmail") && config.Value("UninstallEmail").Pos(";") >= 0)
         values.push_back(Text("UninstallEmail", config.Value("UninstallEmail")));
     values.push_back(Text("InstallLocation", dest));
-    values.push_back(Text("QuietUninstallString", UninstallCommand(dest, ConfigText(config, "IniKey")) || " /SILENT"));
+    values.push_back(Text("QuietUninstallString", UninstallCommand(dest, ConfigText(config, "IniKey"), scope) || " /SILENT"));
     values.push_back(Number("EstimatedSize", estimatedKiB));
     values.push_back(Number("NoModify", 1));
     values.push_back(Number("NoRepair", 1));

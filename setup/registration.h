@@ -1,5 +1,6 @@
 // registration: the uninstall entry of an installed product, under
-// HKEY_LOCAL_MACHINE UninstallKeyBase + IniKey. The copy page writes it once
+// UninstallKeyBase + IniKey of HKEY_LOCAL_MACHINE, or of HKEY_CURRENT_USER for
+// a per-user installation (the process-wide Scope). The copy page writes it once
 // the files are in place; the shortcut page adds the shortcuts it made; the
 // uninstaller reads it back. All values are strings except the few DWORDs
 // that Windows itself reads (size, no modify, no repair).
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "scope.h"
 #include "stringarray.h"
 #include "strings.h"
 
@@ -31,8 +33,10 @@ struct REGVALUE {
 // would be written. Such a setup.cfg gets no uninstall entry.
 bool HasUninstallKey(STRINGARRAY& config);
 
-// "<destDir>\Setup.exe" -remove "<iniKey>", both quoted.
-STRING UninstallCommand(const char* destDir, const char* iniKey);
+// "<destDir>\Setup.exe" -remove "<iniKey>", both quoted; a per-user
+// installation's command adds /CURRENTUSER, so that removal takes the user's
+// entry even when the machine has one of the same name.
+STRING UninstallCommand(const char* destDir, const char* iniKey, INSTALLSCOPE scope = SCOPE_MACHINE);
 
 // The values written once the files are copied, in the order written:
 // DisplayName, DisplayVersion, DisplayIcon, Publisher, URLInfoAbout, AppName,
@@ -42,7 +46,8 @@ STRING UninstallCommand(const char* destDir, const char* iniKey);
 // QuietUninstallString (the removal command with /SILENT), EstimatedSize
 // (KiB), NoModify, NoRepair.
 std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
-                                           const char* urlInfoAbout, unsigned long estimatedKiB);
+                                           const char* urlInfoAbout, unsigned long estimatedKiB,
+                                           INSTALLSCOPE scope = SCOPE_MACHINE);
 
 // The values the shortcut page writes: UninstallStartmenu and
 // UninstallStartmenuFiles when names were made in the program group,
@@ -67,6 +72,10 @@ bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING&
 // Writes the shortcut page's values into SetupConfig's uninstall entry;
 // false without an IniKey. Win32 only.
 bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames);
+
+// True when the product iniKey has an uninstall entry under the scope's root
+// (read, never created). Win32 only.
+bool UninstallEntryExists(const char* iniKey, INSTALLSCOPE scope);
 
 // A value of the product's uninstall entry (SetupConfig's IniKey), read
 // without creating the key; null when the key or the value is not there.

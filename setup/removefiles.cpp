@@ -157,6 +157,25 @@ void DropGuardedFolders(std::vector<REMOVESTEP>& plan)
                plan.end());
 }
 
+// Files and folders outside the folder the job is confined to are left out;
+// keys and the entry stay (they are the entry's own root).
+void DropOutside(std::vector<REMOVESTEP>& plan, const STRING& confineTo)
+{
+    if (confineTo.Length() == 0)
+        return;
+    plan.erase(std::remove_if(plan.begin(), plan.end(),
+                              [&confineTo](const REMOVESTEP& step) {
+                                  bool onDisk = step.Kind == REMOVE_FILE || step.Kind == REMOVE_FOLDER ||
+                                                step.Kind == REMOVE_TREE;
+                                  bool outside = onDisk && !OSYS::IsBelowFolder(step.Target, confineTo);
+                                  if (outside)
+                                      LogLine("RemoveProduct %s is outside %s: kept\n", step.Target.Text(),
+                                              confineTo.Text());
+                                  return outside;
+                              }),
+               plan.end());
+}
+
 bool CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
 {
     bool ok = true;
@@ -224,11 +243,13 @@ std::vector<REMOVESTEP> PlanRemoval(const REMOVEJOB& job, const REMOVELISTS& lis
             plan.push_back({REMOVE_TREE, dataDir});
         const char* vendor = UNINSTALL::VendorName(job.KeyName);
         plan.push_back({REMOVE_USERKEY, STRING(vendor)});
-        plan.push_back({REMOVE_MACHINEKEY, STRING(vendor)});
+        if (!job.PerUser)
+            plan.push_back({REMOVE_MACHINEKEY, STRING(vendor)});
     }
     plan.push_back({REMOVE_ENTRY, job.KeyName});
     plan.push_back({REMOVE_RUNVALUE, job.KeyName});
     DropGuardedFolders(plan);
+    DropOutside(plan, job.ConfineTo);
     return plan;
 }
 

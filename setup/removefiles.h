@@ -57,6 +57,14 @@ struct REMOVEJOB {
     STRING KeyName;
     STRING InstallDir;
     bool Everything = false;
+    // A per-user installation's entry (HKEY_CURRENT_USER): the machine's
+    // vendor key is not the installation's to delete.
+    bool PerUser = false;
+    // When not empty, nothing outside this folder is deleted. A per-user
+    // entry removed with administrator rights is confined to the user's
+    // profile: the user can write anything into that entry, and the rights
+    // are not theirs to lend to it.
+    STRING ConfineTo;
 };
 
 // The lists of the uninstall entry; a missing value is an empty list.
@@ -89,7 +97,8 @@ bool IsSafeListField(const STRING& field);
 // True for a link name: a plain file name without folder or drive.
 bool IsPlainLinkName(const STRING& name);
 
-// The plan, in the order it is carried out. startmenuExists: the program
+// The plan, in the order it is carried out. Guarded folders, and with
+// job.ConfineTo everything not below that folder, are left out. startmenuExists: the program
 // group folder is there; desktop: the user's desktop folder; dataDir: the
 // product's data folder (only read for a full removal; may be null).
 std::vector<REMOVESTEP> PlanRemoval(const REMOVEJOB& job, const REMOVELISTS& lists, bool startmenuExists,

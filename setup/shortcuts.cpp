@@ -103,13 +103,16 @@ DESKTOPOFFER FindDesktopCandidate(const STRING& startmenuOpts, int desktopIcon)
     return offer;
 }
 
-STRING UninstallShortcutEntry(const char* uninstallName, const char* appName, const char* iniKey)
+STRING UninstallShortcutEntry(const char* uninstallName, const char* appName, const char* iniKey,
+                              const char* scopeWord)
 {
     STRING name(uninstallName ? uninstallName : "");
     name.Replace("$PROGRAM", appName ? appName : "");
     STRING key(iniKey ? iniKey : "");
     if (key.Pos(" ") >= 0 || key.Pos("\t") >= 0)
         key = "\"" || key || "\"";
+    if (scopeWord && *scopeWord)
+        key = key || " " || scopeWord;
     return name || ";setup.exe;-remove " || key || ";setup.exe:1";
 }
 

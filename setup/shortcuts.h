@@ -46,8 +46,11 @@ DESKTOPOFFER FindDesktopCandidate(const STRING& startmenuOpts, int desktopIcon);
 
 // The uninstall shortcut: name;setup.exe;-remove <iniKey>;setup.exe:1, where
 // name is string 2998 with "$PROGRAM" replaced by appName. The key is quoted
-// only when it holds a blank, so that it stays one word for -remove.
-STRING UninstallShortcutEntry(const char* uninstallName, const char* appName, const char* iniKey);
+// only when it holds a blank, so that it stays one word for -remove. A
+// per-user installation's link adds /CURRENTUSER (scopeWord), so that removal
+// takes the user's entry even when the machine has one of the same name.
+STRING UninstallShortcutEntry(const char* uninstallName, const char* appName, const char* iniKey,
+                              const char* scopeWord = nullptr);
 
 // The entries to make, "|"-separated: with startmenu, StartmenuOpts and the
 // uninstall shortcut (when not null); with the desktop entry (when not null).

@@ -157,7 +157,8 @@ STRING RelaunchArguments(const STRING& keyName, const char* const* words, int co
         } else if (StartsWithIgnoringCase(word, "/LOG:") || IsWordIgnoringCase(word, "/LOGDEBUG") ||
                    IsWordIgnoringCase(word, "/LOGDBG") || IsWordIgnoringCase(word, "/NOASSERT") ||
                    ((word[0] == '/' || word[0] == '-') &&
-                    (IsWordIgnoringCase(word + 1, "SILENT") || IsWordIgnoringCase(word + 1, "PASSIVE")))) {
+                    (IsWordIgnoringCase(word + 1, "SILENT") || IsWordIgnoringCase(word + 1, "PASSIVE") ||
+                     IsWordIgnoringCase(word + 1, "ALLUSERS") || IsWordIgnoringCase(word + 1, "CURRENTUSER")))) {
             AppendWord(line, STRING(word));
         } else if ((word[0] == '/' || word[0] == '-') && StartsWithIgnoringCase(word + 1, "LANG")) {
             AppendWord(line, STRING(word));

@@ -84,7 +84,8 @@ bool IsPrivateFolder(const STRING& programDir, const STRING& tempDir);
 
 // The arguments of the relaunched copy: -remove "<key>" -final, then the
 // words of the first run that the copy must honour too (language, logging,
-// /NOASSERT, /SILENT, /PASSIVE). A log file named without a folder would be written beside the
+// /NOASSERT, /SILENT, /PASSIVE, and /ALLUSERS or /CURRENTUSER, which name the
+// entry). A log file named without a folder would be written beside the
 // copy, into the private folder that is removed afterwards, so it goes to
 // logFolder instead. words: the first run's command-line words after the
 // program; count of them.

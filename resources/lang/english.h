@@ -30,6 +30,9 @@
 #define D2002_FOLDER        "Destination folder"
 #define D2002_BROWSE        "B&rowse..."
 #define D2002_NOTE          "An installed program is updated in its present folder, which cannot be changed here."
+#define D2002_SCOPE         "Install for"
+#define D2002_USER          "Only for &me"
+#define D2002_MACHINE       "For &all users of this computer"
 
 /* 2003 installer licence page */
 #define D2003_INTRO         "Please read the following license agreement carefully."

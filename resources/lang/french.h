@@ -30,6 +30,9 @@
 #define D2002_FOLDER        "Dossier de destination"
 #define D2002_BROWSE        "Pa&rcourir..."
 #define D2002_NOTE          "Un programme déjà installé est mis à jour dans son dossier actuel, qui ne peut pas être modifié ici."
+#define D2002_SCOPE         "Installer pour"
+#define D2002_USER          "&Moi seulement"
+#define D2002_MACHINE       "&Tous les utilisateurs de cet ordinateur"
 
 /* 2003 installer licence page */
 #define D2003_INTRO         "Veuillez lire attentivement le contrat de licence suivant."

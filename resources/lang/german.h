@@ -30,6 +30,9 @@
 #define D2002_FOLDER        "Zielordner"
 #define D2002_BROWSE        "&Durchsuchen..."
 #define D2002_NOTE          "Ein bereits installiertes Programm wird in seinem bisherigen Ordner aktualisiert; dieser kann hier nicht geändert werden."
+#define D2002_SCOPE         "Installieren für"
+#define D2002_USER          "Nur für &mich"
+#define D2002_MACHINE       "Für &alle Benutzer dieses Computers"
 
 /* 2003 installer licence page */
 #define D2003_INTRO         "Bitte lesen Sie den folgenden Lizenzvertrag sorgfältig durch."

@@ -30,6 +30,9 @@
 #define D2002_FOLDER        "Célmappa"
 #define D2002_BROWSE        "&Tallózás..."
 #define D2002_NOTE          "A már telepített program a jelenlegi mappájában frissül; ez a mappa itt nem módosítható."
+#define D2002_SCOPE         "Telepítés"
+#define D2002_USER          "Csak &nekem"
+#define D2002_MACHINE       "A számítógép összes &felhasználójának"
 
 /* 2003 installer licence page */
 #define D2003_INTRO         "Kérjük, figyelmesen olvassa el az alábbi licencszerzõdést."

@@ -9,6 +9,7 @@
 #include "feedbackmail.h"
 #include "install.h"
 #include "registry.h"
+#include "scope.h"
 #include "osys.h"
 #include "torvo.h"
 #include "uninstall.h"
@@ -52,7 +53,7 @@ STRING SendFeedback(int userData, HWND dialog, STRING /*text*/)
     FEEDBACKMAIL plan;
     {
         // Only read: the entry of a product that is gone must not come back.
-        REGISTRY entry(KeyName, UninstallKeyBase, REGISTRY::LOCALMACHINE, false);
+        REGISTRY entry(KeyName, UninstallKeyBase, UninstallRoot(Scope), false);
         STRING version = EntryValue(entry, "Version");
         STRING address = EntryValue(entry, "UninstallEmail");
         plan = PlanFeedbackMail(ProductName, version, address);

@@ -9,12 +9,14 @@
 #include "appstate.h"
 #include "installpages.h"
 #include "jobs.h"
+#include "elevation.h"
 #include "main.h"
 #include "osys.h"
 #include "osysfile.h"
 #include "messagebox.h"
 #include "registration.h"
 #include "registry.h"
+#include "scope.h"
 #include "setuplock.h"
 #include "silent.h"
 #include "silentinstall.h"
@@ -77,6 +79,51 @@ void FinalMessage()
     LogLine("RunInstaller opening %s: %d\n", static_cast<const char*>(ProgramGroupDir), static_cast<int>(rc));
 }
 
+INSTALLEDAT InstalledAt(const char* iniKey)
+{
+    if (UninstallEntryExists(iniKey, SCOPE_MACHINE))
+        return INSTALLED_MACHINE;
+    return UninstallEntryExists(iniKey, SCOPE_USER) ? INSTALLED_USER : INSTALLED_NOWHERE;
+}
+
+// The scope of this installation (Scope) and its default destination. True
+// when the installation needs administrator rights that this run lacks: it
+// has then run elevated, and its exit code is in code.
+bool ChooseInstallScope(bool silent, STRING* destination, int* code)
+{
+    SCOPEPOLICY policy = ScopePolicy(SetupConfig.Value("InstallScope"));
+    INSTALLEDAT installed = InstalledAt(SetupConfig.Value("IniKey"));
+    Scope = ChooseScope(policy, ScopeSwitch(), installed);
+    bool elevated = IsElevated();
+    SCOPEPLAN plan = PlanScope(SETUP::JOB_INSTALL, Scope, elevated, TestArg("ELEVATED"), ScopeFolders(),
+                               SetupConfig.Value("InstallPath"));
+    *destination = plan.Destination;
+    static const char* const policies[] = {"machine", "user", "choice"};
+    LogLine("RunInstaller scope %s (InstallScope %s, installed %d), elevated %d\n",
+            Scope == SCOPE_USER ? "user" : "machine", policies[policy], static_cast<int>(installed), elevated ? 1 : 0);
+    // With the choice left to the user, the destination page asks first.
+    ScopeOffered = !silent && ScopeIsOffered(policy, installed);
+    if (!plan.Elevate || ScopeOffered)
+        return false;
+    const char* words[] = {ScopeSwitchWord(Scope)};
+    if (!RunElevated(words, 1, code) && !silent && *code != SETUPEXIT_CANCELLED)
+        OSYS::MessageError(nullptr, LanguageString(2900), OSYS::GetErrorText(OSYS::LASTERROR));
+    return true;
+}
+
+// The user chose all users on the destination page, which needs the rights
+// this run lacks: the elevated run goes on from that page with that folder.
+int HandOverToElevatedRun(SETUPLOCK& lock)
+{
+    lock.Release();
+    STRING dir = "/DIR:" || DestDir;
+    const char* words[] = {ScopeSwitchWord(SCOPE_MACHINE), dir};
+    int code = SETUPEXIT_OK;
+    if (!RunElevated(words, 2, &code) && code != SETUPEXIT_CANCELLED)
+        OSYS::MessageError(nullptr, LanguageString(2900), OSYS::GetErrorText(OSYS::LASTERROR));
+    return code;
+}
+
 // The wizard's work without its windows; the end hooks and the tidying up as
 // after the wizard. Nothing is deleted below a destination that was refused.
 int RunSilently()
@@ -102,6 +149,10 @@ int RunInstaller()
         return 0;
     }
     ConfigDefault(SetupConfig, "AppName", "");
+    STRING destination;
+    int elevatedCode = SETUPEXIT_OK;
+    if (ChooseInstallScope(silent, &destination, &elevatedCode))
+        return silent ? elevatedCode : 0;
     SETUPLOCK lock;
     if (!lock.Acquire(SetupConfig.Value("IniKey")))
         return AnotherSetupRuns(silent, SetupConfig.Value("AppName"));
@@ -113,9 +164,7 @@ int RunInstaller()
     ConfigDefault(SetupConfig, "Advertise", "");
 
     RecoverUnfinishedCopy(silent);
-    DestDir = ChooseDestination(PreviousInstallation(), DirArgument(),
-                                InstallPathDestination(SetupConfig.Value("InstallPath"),
-                                                       GetWin32SystemPath(SYSPATH_PROGRAMFILES)));
+    DestDir = ChooseDestination(PreviousInstallation(), DirArgument(), destination);
     LogLine("RunInstaller %s, destination %s\n", static_cast<const char*>(ProductTitle),
             static_cast<const char*>(DestDir));
     if (silent)
@@ -127,8 +176,15 @@ int RunInstaller()
     frame->SetText(title);
 
     frame->StepCallback = NewSetupHook;
-    int result = frame->RunSteps(InstallSteps, LastInstallStep);
+    // An elevated run that the destination page started goes on from there:
+    // the user has seen the pages before it.
+    const SETUPSTEP* first = ScopeOffered && TestArg("ELEVATED") ? InstallSteps + 2 : InstallSteps;
+    int result = frame->RunSteps(first, LastInstallStep);
     LogLine("RunInstaller wizard result %d, destination %s\n", result, static_cast<const char*>(DestDir));
+    if (ElevateForMachine) {
+        delete frame;
+        return HandOverToElevatedRun(lock);
+    }
     CallEndHooks(result);
 
     DeleteListedFiles(DestDir, SetupConfig.Value("DeleteAfterExtract"));

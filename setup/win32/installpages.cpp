@@ -1,7 +1,10 @@
 // installpages: the welcome, licence and destination pages of the installer.
 #include "installpages.h"
 
+#include <initializer_list>
+
 #include "app.h"
+#include "elevation.h"
 #include "appstate.h"
 #include "install.h"
 #include "installres.h"
@@ -9,9 +12,13 @@
 #include "messagebox.h"
 #include "registration.h"
 #include "registry.h"
+#include "scope.h"
 #include "torvo.h"
 #include "winmisc.h"
 #include "winprint.h"
+
+bool ElevateForMachine = false;
+bool ScopeOffered = false;
 
 namespace {
 
@@ -78,7 +85,35 @@ int AcceptHandler(HWND page, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/)
 
 void EnableItem(DATADIALOG* page, int id, bool on) { EnableWindow(GetDlgItem(page->hWnd, id), on ? TRUE : FALSE); }
 
-enum { IDC_DEST_FOLDER = 201, IDC_DEST_PROBLEM = 202 };
+enum { IDC_DEST_FOLDER = 201, IDC_DEST_PROBLEM = 202, IDC_DEST_SCOPEBOX = 230, IDC_DEST_USER = 231, IDC_DEST_MACHINE = 232 };
+
+STRING ScopeDestination(INSTALLSCOPE scope)
+{
+    return PlanScope(SETUP::JOB_INSTALL, scope, true, true, ScopeFolders(), SetupConfig.Value("InstallPath")).Destination;
+}
+
+void ShowScopeChoice(HWND page)
+{
+    for (int id : {IDC_DEST_SCOPEBOX, IDC_DEST_USER, IDC_DEST_MACHINE})
+        ShowWindow(GetDlgItem(page, id), ScopeOffered ? SW_SHOW : SW_HIDE);
+    if (ScopeOffered)
+        CheckRadioButton(page, IDC_DEST_USER, IDC_DEST_MACHINE, Scope == SCOPE_USER ? IDC_DEST_USER : IDC_DEST_MACHINE);
+}
+
+// The other scope's default folder replaces this one's, unless the user
+// typed a folder of their own.
+void SwitchScope(HWND page, INSTALLSCOPE scope)
+{
+    if (scope == Scope)
+        return;
+    char folder[MAX_PATH] = "";
+    GetDlgItemTextA(page, IDC_DEST_FOLDER, folder, sizeof folder);
+    bool isDefault = ScopeDestination(Scope) == STRING(folder);
+    Scope = scope;
+    if (isDefault)
+        SetDlgItemTextA(page, IDC_DEST_FOLDER, ScopeDestination(scope));
+    LogLine("DestinationPage installation for %s\n", scope == SCOPE_USER ? "the current user" : "all users");
+}
 
 // Next only for a folder setup can install into; the line under the field
 // says what is wrong with any other.
@@ -95,6 +130,9 @@ int DestinationHandler(HWND page, UINT message, WPARAM wParam, LPARAM /*lParam*/
 {
     if (message == WM_COMMAND && LOWORD(wParam) == IDC_DEST_FOLDER && HIWORD(wParam) == EN_CHANGE)
         CheckDestination(page);
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED &&
+        (LOWORD(wParam) == IDC_DEST_USER || LOWORD(wParam) == IDC_DEST_MACHINE))
+        SwitchScope(page, LOWORD(wParam) == IDC_DEST_USER ? SCOPE_USER : SCOPE_MACHINE);
     return 0;
 }
 
@@ -169,9 +207,13 @@ int DestinationPage(SETUPDIALOG* frame, DATADIALOG* page)
     // field follow from then on (coming back after an aborted copy, Next
     // is still disabled).
     page->LoadAll();
+    ShowScopeChoice(page->hWnd);
     CheckDestination(page->hWnd);
     int result = frame->Run();
     if (DestDir.Length() > 0 && DestDir[DestDir.Length() - 1] == '\\')
         DestDir.SetLength(DestDir.Length() - 1);
-    return result;
+    ElevateForMachine = result == PAGE_NEXT &&
+                        PlanScope(SETUP::JOB_INSTALL, Scope, IsElevated(), TestArg("ELEVATED"), SCOPEFOLDERS(), nullptr)
+                            .Elevate;
+    return ElevateForMachine ? PAGE_END : result;
 }

@@ -21,6 +21,14 @@ int ShortcutPage(SETUPDIALOG* frame, DATADIALOG* page);      // step 5, dialog 2
 int AdvertisePage(SETUPDIALOG* frame, DATADIALOG* page);     // step 6, dialog 2006
 int FinishPage(SETUPDIALOG* frame, DATADIALOG* page);        // step 7, dialog 2009
 
+// Set by the destination page when the user chose an installation for all
+// users that needs administrator rights this run lacks: the wizard ends, and
+// the installer starts itself again elevated for that folder.
+extern bool ElevateForMachine;
+// The destination page offers the choice between the current user and all
+// users (setup.cfg InstallScope "choice", nothing installed yet).
+extern bool ScopeOffered;
+
 // The install mode from the uninstall entry of an installed version (see
 // ChooseInstallMode), set in InstallMode; what the welcome page offers.
 INSTALLCHOICE ChooseInstallModeFromEntry();

@@ -1,5 +1,5 @@
-// registration: writes the uninstall entry under HKEY_LOCAL_MACHINE (the
-// values are decided in ../registration.cpp).
+// registration: writes the uninstall entry under the root of the
+// installation's scope (the values are decided in ../registration.cpp).
 #include "registration.h"
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include "torvo.h"
 
 namespace {
+
+HKEY EntryRoot() { return Scope == SCOPE_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
 
 bool WriteNumber(REGISTRY& key, const REGVALUE& value)
 {
@@ -29,7 +31,7 @@ bool WriteEntryValues(STRINGARRAY& config, const char* caller, const std::vector
         LogLine("%s setup.cfg has no IniKey: no uninstall entry is written\n", caller);
         return false;
     }
-    REGISTRY key(config.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE);
+    REGISTRY key(config.Value("IniKey"), UninstallKeyBase, UninstallRoot(Scope));
     if (!key.hkApp) {
         LogLine("%s cannot open the uninstall entry %s\n", caller, static_cast<const char*>(config.Value("IniKey")));
         return false;
@@ -60,7 +62,7 @@ bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING&
         return WriteEntryValues(config, "WriteUninstallEntry", {});
     unsigned long kib = InstalledSizeKiB(destDir, installedFiles);
     return WriteEntryValues(config, "WriteUninstallEntry",
-                            UninstallEntryValues(config, destDir, installedFiles, TORVO_URL_INFO_ABOUT, kib));
+                            UninstallEntryValues(config, destDir, installedFiles, TORVO_URL_INFO_ABOUT, kib, Scope));
 }
 
 bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames)
@@ -74,7 +76,7 @@ bool UNINSTALLENTRIES::ReadEntry(const std::string& key, JOURNALVALUES& values)
 {
     values.clear();
     HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (UninstallKeyBase + key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(EntryRoot(), (UninstallKeyBase + key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
         return false;
     DWORD count = 0, longestName = 0, longestData = 0;
     RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName, &longestData,
@@ -98,7 +100,7 @@ bool UNINSTALLENTRIES::ReadEntry(const std::string& key, JOURNALVALUES& values)
 
 bool UNINSTALLENTRIES::RemoveEntry(const std::string& key)
 {
-    LONG rc = RegDeleteKeyA(HKEY_LOCAL_MACHINE, (UninstallKeyBase + key).c_str());
+    LONG rc = RegDeleteKeyA(EntryRoot(), (UninstallKeyBase + key).c_str());
     LogLine("UNINSTALLENTRIES::RemoveEntry %s: error %ld\n", key.c_str(), static_cast<long>(rc));
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
@@ -107,7 +109,7 @@ bool UNINSTALLENTRIES::RemoveEntry(const std::string& key)
 bool UNINSTALLENTRIES::RestoreEntry(const std::string& key, const JOURNALVALUES& values)
 {
     HKEY h = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (UninstallKeyBase + key).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+    if (RegCreateKeyExA(EntryRoot(), (UninstallKeyBase + key).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
                         nullptr, &h, nullptr) != ERROR_SUCCESS) {
         LogLine("UNINSTALLENTRIES::RestoreEntry %s cannot be opened\n", key.c_str());
         return false;
@@ -130,6 +132,18 @@ bool UNINSTALLENTRIES::RestoreEntry(const std::string& key, const JOURNALVALUES&
     LogLine("UNINSTALLENTRIES::RestoreEntry %s: %d values, %s\n", key.c_str(), static_cast<int>(values.size()),
             ok ? "done" : "failed");
     return ok;
+}
+
+bool UninstallEntryExists(const char* iniKey, INSTALLSCOPE scope)
+{
+    if (!iniKey || !*iniKey)
+        return false;
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(scope == SCOPE_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
+                      (UninstallKeyBase + std::string(iniKey)).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
 }
 
 STRING UninstallEntryValue(const char* name)

@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include "elevation.h"
 #include "install.h"
 #include "osys.h"
 #include "osysfile.h"
+#include "scope.h"
 #include "uninstall.h"
 
 using namespace UNINSTALL;
@@ -15,11 +17,14 @@ SYSTEMREMOVEHOST::SYSTEMREMOVEHOST()
     Job.KeyName = KeyName;
     Job.InstallDir = InstallDir;
     Job.Everything = RemoveEverything == "1";
+    Job.PerUser = Scope == SCOPE_USER;
+    if (Job.PerUser && IsElevated())
+        Job.ConfineTo = UserProfileFolder();
 }
 
 STRING SYSTEMREMOVEHOST::EntryValue(const char* name)
 {
-    REGISTRY entry(Job.KeyName, UninstallKeyBase, REGISTRY::LOCALMACHINE, false);
+    REGISTRY entry(Job.KeyName, UninstallKeyBase, UninstallRoot(Scope), false);
     return ValueOrNull(entry, name);
 }
 
@@ -56,7 +61,7 @@ bool SYSTEMREMOVEHOST::DeleteVendorKey(bool currentUser, const char* vendor, con
 
 bool SYSTEMREMOVEHOST::DeleteUninstallEntry(const STRING& keyName)
 {
-    REGISTRY uninstall(EntryFolder, EntryParent, REGISTRY::LOCALMACHINE, false);
+    REGISTRY uninstall(EntryFolder, EntryParent, UninstallRoot(Scope), false);
     return uninstall.DeleteKey(keyName);
 }
 

@@ -281,6 +281,8 @@ int SETUPDIALOG::RunSteps(const SETUPSTEP* steps, int lastStep)
         // A page that skips itself goes the way the user was going.
         if (result == PAGE_SKIP)
             result = previous == PAGE_BACK ? PAGE_BACK : PAGE_NEXT;
+        if (result == PAGE_END)
+            return 0;
         if (result == PAGE_BACK) {
             if (step == 0)
                 VERIFY(FALSE);

@@ -31,8 +31,9 @@ enum {
     IDC_SETUP_FULLPAGE = 901
 };
 
-// Page results.
-enum { PAGE_CANCEL = 0, PAGE_SKIP = -1, PAGE_BACK = IDC_SETUP_BACK, PAGE_NEXT = IDC_SETUP_NEXT };
+// Page results. PAGE_END ends the wizard at once, as cancelled but without
+// the cancel question: the job goes on elsewhere (an elevated run).
+enum { PAGE_CANCEL = 0, PAGE_SKIP = -1, PAGE_END = -2, PAGE_BACK = IDC_SETUP_BACK, PAGE_NEXT = IDC_SETUP_NEXT };
 
 class SETUPDIALOG;
 

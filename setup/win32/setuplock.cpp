@@ -37,6 +37,13 @@ bool SETUPLOCK::Acquire(const char* iniKey)
     return true;
 }
 
+void SETUPLOCK::Release()
+{
+    if (mutex != nullptr)
+        CloseHandle(static_cast<HANDLE>(mutex));
+    mutex = nullptr;
+}
+
 int AnotherSetupRuns(bool silent, const char* appName)
 {
     if (silent)

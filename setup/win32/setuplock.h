@@ -15,6 +15,8 @@ public:
     // cannot be made at all (no such object in this system) is not in the
     // way: the setup goes on, and the log says why.
     bool Acquire(const char* iniKey);
+    // Lets go before the job is handed to another process (an elevated run).
+    void Release();
 
 private:
     void* mutex = nullptr;   // HANDLE

@@ -11,6 +11,7 @@
 #include "osys.h"
 #include "osysfile.h"
 #include "registration.h"
+#include "scope.h"
 #include "shortcuts.h"
 #include "torvo.h"
 
@@ -42,6 +43,12 @@ bool PreparePage(DATADIALOG* page, const DESKTOPOFFER& offer)
     desktop.Show(offer.Offer != 0 ? SW_SHOW : SW_HIDE);
     desktop.SetCheck(offer.Offer >= 2 && !sameVersion ? BST_CHECKED : BST_UNCHECKED);
 
+    // A per-user installation is the user's alone: no links for anyone else.
+    if (Scope == SCOPE_USER) {
+        LogLine("ShortcutPage installation for the current user: the user's program group only\n");
+        EnableWindow(GetDlgItem(page->hWnd, RADIO_ALLUSERS), FALSE);
+        return false;
+    }
     STRING allUsers = FolderWithoutBackslash(SYSPATH_COMMONPROGRAMS);
     if (allUsers.Length() == 0 || _access(allUsers, 4) != 0) {
         LogLine("ShortcutPage no programs folder for all users (%s)\n", static_cast<const char*>(allUsers));
@@ -55,7 +62,8 @@ STRING UninstallShortcut()
 {
     if (TextNumber(ConfigDefault(SetupConfig, "StartmenuUninstall", "0")) == 0)
         return STRING();
-    return UninstallShortcutEntry(LanguageString(2998), SetupConfig.Value("AppName"), SetupConfig.Value("IniKey"));
+    return UninstallShortcutEntry(LanguageString(2998), SetupConfig.Value("AppName"), SetupConfig.Value("IniKey"),
+                                  Scope == SCOPE_USER ? ScopeSwitchWord(Scope) : nullptr);
 }
 
 // Makes the planned files; the names of those made, for the uninstall entry.
@@ -97,7 +105,7 @@ void MakeProductShortcuts(bool startmenu, bool allUsers, bool wantDesktop)
 {
     STRING options = SetupConfig.Value("StartmenuOpts");
     DESKTOPOFFER offer = DesktopOffer();
-    STRING programs = FolderWithoutBackslash(allUsers ? SYSPATH_COMMONPROGRAMS : SYSPATH_PROGRAMS);
+    STRING programs = FolderWithoutBackslash(allUsers && Scope != SCOPE_USER ? SYSPATH_COMMONPROGRAMS : SYSPATH_PROGRAMS);
     STRING group = OSYS::JoinPath(programs, SetupConfig.Value("StartmenuName"));
     // Without a program group there is no folder to open at the end or to
     // remove later.

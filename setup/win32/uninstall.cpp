@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "dynarray.h"
+#include "elevation.h"
 #include "install.h"
 #include "installpages.h"
 #include "jobs.h"
@@ -23,7 +24,9 @@
 #include "osysfile.h"
 #include "privatefolder.h"
 #include "startprogram.h"
+#include "registration.h"
 #include "registry.h"
+#include "scope.h"
 #include "setuplock.h"
 #include "silent.h"
 #include "silentremove.h"
@@ -74,12 +77,16 @@ void ReadEntry()
     ProductName = KeyName;
     if (!KeyName.NotNull())
         return;
-    REGISTRY entry(KeyName, UninstallKeyBase, REGISTRY::LOCALMACHINE, false);
+    INSTALLEDAT at = FindEntry(ScopeSwitch(), UninstallEntryExists(KeyName, SCOPE_MACHINE),
+                               UninstallEntryExists(KeyName, SCOPE_USER));
+    Scope = at == INSTALLED_USER ? SCOPE_USER : SCOPE_MACHINE;
+    REGISTRY entry(KeyName, UninstallKeyBase, UninstallRoot(Scope), false);
     if (entry.hkApp) {
         InstallDir = entry.Read("UninstallPath");
         ProductName = ChooseProductName(entry.Read("AppName"), KeyName);
     }
-    LogLine("RunUninstaller key %s, folder %s, product %s\n", KeyName.Text(), InstallDir.Text(), ProductName.Text());
+    LogLine("RunUninstaller key %s (%s), folder %s, product %s\n", KeyName.Text(),
+            Scope == SCOPE_USER ? "the current user's" : "the machine's", InstallDir.Text(), ProductName.Text());
 }
 
 // Deletes the private folder's files and the folder now where possible, and
@@ -226,8 +233,30 @@ int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first
         OSYS::MessageError(nullptr, "Torvo Uninstall", "Files missing or this software has already been uninstalled!");
         return SETUPEXIT_OK;
     }
+    // A per-user entry is the user's to write: with administrator rights it
+    // is followed only into the user's own profile.
+    if (Scope == SCOPE_USER && IsElevated() && !OSYS::IsBelowFolder(InstallDir, UserProfileFolder())) {
+        LogLine("RunUninstaller the current user's entry names %s, outside the profile %s: not removed with "
+                "administrator rights\n",
+                InstallDir.Text(), UserProfileFolder().Text());
+        if (silent)
+            return SETUPEXIT_FILES;
+        OSYS::MessageError(nullptr, "Torvo Uninstall",
+                           "This installation lies outside your user profile and cannot be removed with "
+                           "administrator rights.");
+        return SETUPEXIT_OK;
+    }
     if (isCopy)
         return Remove(title, silent, first);
+
+    // A machine's entry needs administrator rights: the elevated run asks
+    // and removes, this one hands on its exit code.
+    int elevatedCode = SETUPEXIT_OK;
+    if (PlanScope(SETUP::JOB_REMOVE, Scope, IsElevated(), TestArg("ELEVATED"), SCOPEFOLDERS(), nullptr).Elevate) {
+        if (!RunElevated(nullptr, 0, &elevatedCode) && !silent && elevatedCode != SETUPEXIT_CANCELLED)
+            OSYS::MessageError(nullptr, title, OSYS::GetErrorText(OSYS::LASTERROR));
+        return elevatedCode;
+    }
 
     if (!Ask(nullptr, title, ProductText(STR_ASK_REMOVE), UNATTENDED_REMOVE)) {
         LogLine("RunUninstaller not confirmed\n");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -431,4 +432,37 @@ TEST_F(RemoveProductTest, WhatStaysBehindIsReportedButNotWhatWasNeverThere)
 
     for (REMOVEKIND kind : {REMOVE_FOLDER, REMOVE_TREE, REMOVE_USERKEY, REMOVE_MACHINEKEY, REMOVE_RUNVALUE})
         EXPECT_FALSE(StepLeavesProduct(kind)) << kind;
+}
+
+TEST(RemovePlan, PerUserEntryKeepsTheMachineKeyAndStaysInsideItsConfinement)
+{
+    REMOVEJOB job = Job("P", true);
+    job.PerUser = true;
+    EXPECT_EQ(Plan(job, Files(""), false, "", "Data"), With({"folder P", "tree P", "tree Data", "userkey Torvo"}));
+
+    // Confined to a profile folder: what the entry names outside it stays,
+    // also when reached through a link inside the profile.
+    fs::path base = fs::temp_directory_path() / ("confine_" + std::to_string(std::random_device()()));
+    fs::create_directories(base / "profile" / "app");
+    fs::create_directories(base / "elsewhere");
+    std::error_code linked;
+    fs::create_directory_symlink(base / "elsewhere", base / "profile" / "link", linked);
+    std::string profile = (base / "profile").string(), app = (base / "profile" / "app").string();
+    std::string elsewhere = (base / "elsewhere").string(), link = (base / "profile" / "link").string();
+
+    REMOVEJOB inside = Job(app.c_str(), true);
+    inside.PerUser = true;
+    inside.ConfineTo = profile.c_str();
+    REMOVELISTS lists = Files("|a.txt");
+    lists.Startmenu = elsewhere.c_str();
+    lists.StartmenuFiles = "Tool";
+    EXPECT_EQ(Plan(inside, lists, true, link.c_str(), elsewhere.c_str()),
+              With({"file " + app + "\\a.txt", "folder " + app, "tree " + app, "userkey Torvo"}));
+
+    if (!linked) {
+        REMOVEJOB through = Job(link.c_str(), true);
+        through.ConfineTo = profile.c_str();
+        EXPECT_EQ(Plan(through, Files("|a.txt"), false, "", nullptr), With({"userkey Torvo", "machinekey Torvo"}));
+    }
+    fs::remove_all(base);
 }

@@ -85,6 +85,9 @@ TEST(Uninstall, RelaunchArgumentsQuoteTheKeyAndCarryLanguageAndLogging)
         // A passive one too; its log file, a full path, is shared as it stands.
         {"Tool", {"/PASSIVE", "/LOG:C:\\logs\\d d.log", "/PASSIVELY"},
          "-remove \"Tool\" -final /PASSIVE \"/LOG:C:\\logs\\d d.log\""},
+        // The switch that names the entry's root goes along, so the copy takes the same entry.
+        {"Tool", {"-remove", "Tool", "/CURRENTUSER", "-allusers", "/ALLUSERSX"},
+         "-remove \"Tool\" -final /CURRENTUSER -allusers"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -162,6 +162,37 @@ TEST_F(InstallerTest, InstallPathWithStarIsTheFolderOtherwiseBelowProgramFiles)
     CancelWizard();
 }
 
+TEST_F(InstallerTest, DestinationPageOffersTheScopeOnlyWhenSetupCfgLeavesItOpen)
+{
+    char programFiles[MAX_PATH] = "", localAppData[MAX_PATH] = "";
+    GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH);
+    GetEnvironmentVariableA("LOCALAPPDATA", localAppData, MAX_PATH);
+    std::string machine = std::string(programFiles) + "\\Vendor\\Tool";
+    std::string user = std::string(localAppData) + "\\Programs\\Vendor\\Tool";
+
+    Start({{"InstallPath", "\\Vendor\\Tool"}, {"InstallScope", "choice"}});
+    GoToDestination();
+    ASSERT_TRUE(ui::IsVisible(Item(231)));
+    EXPECT_EQ(SendMessageA(Item(232), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(TextOf(201), machine);
+    // The other scope's default follows the choice, but never replaces a folder the user typed.
+    ASSERT_TRUE(ui::SetCheck(Item(231), true)) << ui::LastError();
+    EXPECT_EQ(TextOf(201), user);
+    ASSERT_TRUE(ui::SetCheck(Item(232), true)) << ui::LastError();
+    EXPECT_EQ(TextOf(201), machine);
+    SetWindowTextA(Item(201), "D:\\Mine");
+    ASSERT_TRUE(ui::SetCheck(Item(231), true)) << ui::LastError();
+    EXPECT_EQ(TextOf(201), "D:\\Mine");
+    CancelWizard();
+
+    Start({{"InstallPath", "\\Vendor\\Tool"}, {"InstallScope", "user"}});
+    GoToDestination();
+    EXPECT_FALSE(ui::IsVisible(Item(231)));
+    EXPECT_FALSE(ui::IsVisible(Item(232)));
+    EXPECT_EQ(TextOf(201), user);
+    CancelWizard();
+}
+
 TEST_F(InstallerTest, DirSwitchIsTheDestinationPagesInitialValue)
 {
     Start({{"InstallPath", "*D:\\Tools"}}, "\"/DIR:D:\\Other Tools\\\"");
