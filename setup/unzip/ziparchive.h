@@ -102,17 +102,27 @@ public:
     struct READER;    // a read window over the archive, one per thread
     struct DECODER;   // zlib's inflate state
     struct HELPER;    // a second thread that runs one job at a time
+    struct SINK;      // one member's bytes on their way into its file
     struct AHEAD;     // a member extracted on a helper thread before its turn
+    struct ENDRECORD; // what the end of the central directory says
 
 private:
     ZIPERROR Fail(ZIPERROR error, std::string text);
     ZIPERROR ReadDirectory();
+    ZIPERROR FindEnd(ENDRECORD& end);
+    ZIPERROR ReadEnd64(ENDRECORD& end, uint64_t recOffset);
     ZIPERROR CheckOverlap();
     bool ParseDirectory(const uint8_t* p, size_t length, uint64_t expected, int64_t shift);
+    size_t ParseRecord(const uint8_t* p, size_t pos, size_t length, ZIPMEMBER& m);
+    bool ParseExtra(ZIPMEMBER& m, const uint8_t* h, size_t nameLength, size_t extraLength, std::string& unicodeName);
     bool MakeFolders(const std::string& folder);
+    ZIPERROR Refusal(const ZIPMEMBER& m);
+    size_t AheadTarget(size_t index, bool tookAhead) const;
     void LookAhead(size_t index, bool tookAhead, const std::string& folder);
+    bool TakeAhead(size_t index, const std::string& folder, ZIPERROR& result);
     ZIPERROR WriteFile(const ZIPMEMBER& m, const std::string& path);
-    ZIPERROR FinishAhead(const ZIPMEMBER& m);
+    void Inflate(SINK& sink, uint64_t offset);
+    void InflatePiped(SINK& sink, uint64_t offset, HELPER& pipe);
 
     zipfs::INPUT input;
     std::vector<ZIPMEMBER> members;
