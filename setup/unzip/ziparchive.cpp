@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <thread>
+#include <unordered_map>
 
 using zipfs::kNoTime;
 using zipfs::kSeparator;
@@ -117,6 +119,15 @@ zipfs::STAMP StampOf(const ZIPMEMBER& m)
 }
 
 std::string Number(uint64_t v) { return std::to_string(v); }
+
+// A name as Windows compares file names: ASCII letters in one case, "/" and "\\" alike.
+std::string FoldedName(const std::string& name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c == '\\' ? '/' : c;
+    return folded;
+}
 
 } // namespace
 
@@ -366,11 +377,12 @@ struct ZIPARCHIVE::SINK {
     }
 };
 
-// The member after the one this thread extracts, extracted meanwhile on a
-// helper thread into its file (OUTPUT: under its own name when new): on two
-// processors two members inflate at once. The caller's turn for it then checks
-// the result and puts the file in place, or deletes it when the caller passed
-// the member over.
+// A helper thread with the member it extracts ahead of the caller, into its
+// file (OUTPUT: under its own name when new): with one helper per processor
+// that many members inflate at once. The caller's turn for the member then
+// checks the result and puts the file in place, or deletes it when the caller
+// passed the member over. Each helper has its own read window and buffer, so
+// memory grows with the helpers, never with a member.
 struct ZIPARCHIVE::AHEAD {
     explicit AHEAD(zipfs::INPUT& archive) : reader(archive) {}
     ~AHEAD() { helper.Wait(); }   // before what the job uses goes
@@ -527,7 +539,8 @@ ZIPERROR ZIPARCHIVE::Fail(ZIPERROR error, std::string text)
 
 ZIPERROR ZIPARCHIVE::Open(const char* path)
 {
-    ahead.reset();
+    ahead.clear();
+    aheadFrom = 0;
     reader.reset();
     members.clear();
     byName.clear();
@@ -544,16 +557,28 @@ ZIPERROR ZIPARCHIVE::Open(const char* path)
         byName.emplace(members[i].Name, i);   // the first of equal names wins
         totalSize += std::min(members[i].Size, UINT64_MAX - totalSize);
     }
-    auto worthAhead = [](const ZIPMEMBER& m) {
+    PlanAhead();
+    return ZIPERROR_NONE;
+}
+
+// Which members a helper may take: deflated files, not tiny ones (not worth a
+// hand-over between threads), and no name the archive holds twice (compared
+// as Windows does): those are written in archive order on the calling
+// thread, so the later one wins as it would in sequence.
+void ZIPARCHIVE::PlanAhead()
+{
+    std::unordered_map<std::string, unsigned> uses;
+    for (const ZIPMEMBER& m : members)
+        ++uses[FoldedName(m.Name)];
+    auto worthAhead = [&uses](const ZIPMEMBER& m) {
         return !m.IsDirectory() && !m.NameLost && m.Method == 8 && !m.IsEncrypted() && m.Size >= kAheadMin &&
-               m.Size / kMaxDeflateRatio <= m.Packed && ZipNameIsSafe(m.Name);
+               m.Size / kMaxDeflateRatio <= m.Packed && ZipNameIsSafe(m.Name) && uses[FoldedName(m.Name)] == 1;
     };
     nextAhead.assign(members.size() + 1, static_cast<uint32_t>(members.size()));
     for (size_t i = members.size(); i-- > 0;)
         nextAhead[i] = worthAhead(members[i]) ? static_cast<uint32_t>(i) : nextAhead[i + 1];
     if (nextAhead[0] == members.size())
         nextAhead.clear();
-    return ZIPERROR_NONE;
 }
 
 
@@ -830,72 +855,111 @@ bool ZIPARCHIVE::MakeFolders(const std::string& folder)
 }
 
 
-// The member the helper takes next: the next one worth it after index; after
-// a member from the helper this thread extracts that one itself, so the
-// helper skips it and both threads stay busy. SIZE_MAX: none.
-size_t ZIPARCHIVE::AheadTarget(size_t index, bool tookAhead) const
+void ZIPARCHIVE::SetWorkers(unsigned n)
 {
-    auto next = [this](size_t from) { return from < nextAhead.size() ? nextAhead[from] : members.size(); };
-    size_t target = next(index + 1);
-    if (tookAhead && target < members.size())
-        target = next(target + 1);
-    // Whether such a member is written at all is decided at its turn, by what
-    // is on disk then: a file made ahead under its name would decide it.
-    if (target >= members.size() || (target < atTurn.size() && atTurn[target]))
-        return SIZE_MAX;
-    return target;
+    ahead.clear();
+    workers = n;
 }
 
+// The helpers, made at the first member worth one. When no thread can be
+// started everything is done on the calling thread.
+bool ZIPARCHIVE::MakePool()
+{
+    if (!ahead.empty())
+        return true;
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min(workers, cores); ++i) {
+        std::unique_ptr<AHEAD> a(new AHEAD(input));
+        if (a->helper.thread == nullptr)
+            break;
+        ahead.push_back(std::move(a));
+    }
+    if (ahead.empty())
+        nextAhead.clear();
+    return !ahead.empty();
+}
+
+// The next member for a helper, in archive order, from aheadFrom on; SIZE_MAX
+// when there is none.
+size_t ZIPARCHIVE::NextTarget()
+{
+    for (;;) {
+        size_t target = aheadFrom < nextAhead.size() ? nextAhead[aheadFrom] : members.size();
+        if (target >= members.size())
+            return SIZE_MAX;
+        aheadFrom = target + 1;
+        // Whether such a member is written at all is decided at its turn, by
+        // what is on disk then: a file made ahead under its name would decide it.
+        if (target >= atTurn.size() || !atTurn[target])
+            return target;
+    }
+}
+
+// Gives every idle helper the next member worth it after index.
 void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& folder)
 {
-    size_t target = AheadTarget(index, tookAhead);
-    if (target == SIZE_MAX)
+    if (!MakePool())
         return;
-    if (!ahead) {
-        ahead.reset(new AHEAD(input));
-        if (ahead->helper.thread == nullptr)
-            nextAhead.clear();   // no second thread: everything is done here
+    aheadFrom = std::max(aheadFrom, index + 1);
+    // A single helper: after a member from it this thread extracts the next
+    // one itself, so both threads stay busy.
+    if (tookAhead && ahead.size() == 1 && NextTarget() == SIZE_MAX)
+        return;
+    for (std::unique_ptr<AHEAD>& a : ahead) {
+        if (a->index != SIZE_MAX)
+            continue;
+        size_t target = NextTarget();
+        if (target == SIZE_MAX)
+            return;
+        StartAhead(*a, target, folder);
     }
-    if (ahead->index != SIZE_MAX || ahead->helper.thread == nullptr)
-        return;
+}
+
+// Hands member target to helper a. Folders and the file are made here: the
+// set of folders made and the watcher belong to this thread, and names appear
+// in archive order. When that fails, the member's own turn tries again and
+// reports it.
+void ZIPARCHIVE::StartAhead(AHEAD& a, size_t target, const std::string& folder)
+{
     const ZIPMEMBER& m = members[target];
     std::string path = MemberPath(folder, m.Name);
-    // Folders and the file are made here: the set of folders made and the
-    // watcher belong to this thread. When that fails, the member's own turn
-    // tries again and reports it.
-    if (!MakeFolders(FolderOf(path)) || !ahead->sink.Open(m, path, changes))
+    if (!MakeFolders(FolderOf(path)) || !a.sink.Open(m, path, changes))
         return;
-    ahead->index = target;
-    ahead->folder = folder;
-    AHEAD* a = ahead.get();
+    a.index = target;
+    a.folder = folder;
+    AHEAD* job = &a;
     uint64_t end = dataEnd;
-    a->helper.Start([a, end] {
-        const ZIPMEMBER& m = *a->sink.m;
+    a.helper.Start([job, end] {
+        const ZIPMEMBER& m = *job->sink.m;
         uint64_t offset = 0;
         std::string text;
-        ZIPERROR error = LocateData(a->reader, m, end, offset, text);
+        ZIPERROR error = LocateData(job->reader, m, end, offset, text);
         if (error != ZIPERROR_NONE)
-            a->sink.Fail(error, text);
-        else if (!a->decoder.Reset())
-            a->sink.Fail(ZIPERROR_DATA, "inflate cannot start");
+            job->sink.Fail(error, text);
+        else if (!job->decoder.Reset())
+            job->sink.Fail(ZIPERROR_DATA, "inflate cannot start");
         else
-            InflateHere(a->reader, a->decoder.z, a->sink, offset, a->chunk.data(), a->chunk.size());
+            InflateHere(job->reader, job->decoder.z, job->sink, offset, job->chunk.data(), job->chunk.size());
     });
 }
 
-// Takes member index from the helper when the helper extracted it: true, and
-// result says how that went. The helper's file is dropped when the caller
-// passed its member over.
+// Takes member index from the helper that extracted it: true, and result says
+// how that went. Helpers' files of members the caller passed over are dropped.
 bool ZIPARCHIVE::TakeAhead(size_t index, const std::string& folder, ZIPERROR& result)
 {
-    if (!ahead || ahead->index == SIZE_MAX || ahead->index > index)
-        return false;
-    ahead->helper.Wait();
-    bool took = ahead->index == index && ahead->folder == folder;
-    if (took && (result = ahead->sink.Finish()) != ZIPERROR_NONE)
-        Fail(result, ahead->sink.detail);
-    ahead->sink.out.Discard();
-    ahead->index = SIZE_MAX;
+    bool took = false;
+    for (std::unique_ptr<AHEAD>& a : ahead) {
+        if (a->index == SIZE_MAX || a->index > index)
+            continue;
+        a->helper.Wait();
+        if (a->index == index && a->folder == folder) {
+            took = true;
+            if ((result = a->sink.Finish()) != ZIPERROR_NONE)
+                Fail(result, a->sink.detail);
+        }
+        a->sink.out.Discard();
+        a->index = SIZE_MAX;
+    }
     return took;
 }
 
