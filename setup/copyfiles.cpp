@@ -18,7 +18,6 @@ const char* const CopyArchives[2] = {"setup.fil", "custom.fil"};
 
 namespace {
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 // folder + separator + name in the form the ZIP kit's file calls take.
 std::string KitPath(const STRING& folder, const STRING& name)
@@ -31,7 +30,7 @@ std::string KitPath(const STRING& folder, const STRING& name)
 STRING RetryQuestion(COPYHOST& host, STRINGARRAY& config, const STRING& member)
 {
     STRING text = host.Text(COPY_STRING_RETRY);
-    text.Replace("$PROGRAM", Text(config.Value("AppName")));
+    text.Replace("$PROGRAM", config.Value("AppName").Text());
     text.Replace("$FILE", member);
     return text;
 }
@@ -43,7 +42,7 @@ bool ExtractWithRetry(COPYHOST& host, STRINGARRAY& config, UNZIPPER& archive, co
 {
     while (archive.Extract(member, destDir) != 1) {
         if (!host.AskRetry(host.Text(COPY_STRING_CAPTION), RetryQuestion(host, config, member))) {
-            LogLine("CopyProductFiles %s: given up (%s)\n", Text(member), Text(archive.LastError()));
+            LogLine("CopyProductFiles %s: given up (%s)\n", member.Text(), archive.LastError().Text());
             return false;
         }
     }
@@ -63,7 +62,7 @@ std::unique_ptr<UNZIPPER> OpenArchive(COPYHOST& host, STRINGARRAY& config, const
         if (archive->IsListed())
             return archive;
         if (!host.AskRetry(host.Text(COPY_STRING_CAPTION), RetryQuestion(host, config, name))) {
-            LogLine("CopyProductFiles %s: given up (%s)\n", path.c_str(), Text(archive->LastError()));
+            LogLine("CopyProductFiles %s: given up (%s)\n", path.c_str(), archive->LastError().Text());
             return nullptr;
         }
     }
@@ -140,12 +139,12 @@ bool CopyPlainFile(const std::string& source, const std::string& target, zipfs::
 void CopyListedFiles(const COPYJOB& job, STRING& list, zipfs::CHANGES* changes)
 {
     ForEachListElement(job.Config->Value("CopyToDest"), [&](const STRING& element) {
-        if (!ZipNameIsSafe(std::string(Text(element)))) {
-            LogLine("CopyProductFiles CopyToDest %s leads outside the destination: skipped\n", Text(element));
+        if (!ZipNameIsSafe(std::string(element.Text()))) {
+            LogLine("CopyProductFiles CopyToDest %s leads outside the destination: skipped\n", element.Text());
             return true;
         }
         bool ok = CopyPlainFile(KitPath(job.SourceDir, element), KitPath(job.DestDir, element), changes);
-        LogLine("CopyProductFiles CopyToDest %s: %s\n", Text(element), ok ? "copied" : "failed");
+        LogLine("CopyProductFiles CopyToDest %s: %s\n", element.Text(), ok ? "copied" : "failed");
         list += "|";
         list += element;
         return true;
@@ -155,8 +154,8 @@ void CopyListedFiles(const COPYJOB& job, STRING& list, zipfs::CHANGES* changes)
 // The product's name for the pointer file: letters, digits and a few marks.
 std::string ProductKey(STRINGARRAY& config)
 {
-    const char* key = Text(config.Value("IniKey"));
-    return key[0] ? key : Text(config.Value("AppName"));
+    const char* key = config.Value("IniKey").Text();
+    return key[0] ? key : config.Value("AppName").Text();
 }
 
 // The copy did not complete: what it changed is undone and the user told so.
@@ -170,7 +169,7 @@ void RollBack(COPYHOST& host, STRINGARRAY& config, JOURNAL& journal)
 
 std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config)
 {
-    if (Text(pointerDir)[0] == '\0')
+    if (pointerDir.Text()[0] == '\0')
         return std::string();
     std::string name = "setup-";
     for (char c : ProductKey(config))
@@ -181,7 +180,7 @@ std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config)
 STRING RollbackMessage(UNZIPQUESTION& texts, STRINGARRAY& config, const std::vector<std::string>& failed)
 {
     STRING text = texts.Text(failed.empty() ? COPY_STRING_UNDONE : COPY_STRING_NOTUNDONE);
-    text.Replace("$PROGRAM", Text(config.Value("AppName")));
+    text.Replace("$PROGRAM", config.Value("AppName").Text());
     // A long list would make a message box taller than the screen.
     const size_t shown = 15;
     STRING files("");
@@ -212,7 +211,7 @@ int CopyPercent(unsigned long long done, unsigned long long total)
 bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles)
 {
     STRINGARRAY& config = *job.Config;
-    LogLine("CopyProductFiles into %s\n", Text(job.DestDir));
+    LogLine("CopyProductFiles into %s\n", job.DestDir.Text());
     host.SetStatus(host.Text(COPY_STRING_COPYING));
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_COPYSTART, 0, host.FrameWindow(), host.ProgressWindow(), 0,
@@ -221,7 +220,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     STRING list("");
     ConfigDefault(config, "AskOverwrite", "");
     ConfigDefault(config, "ProtectedFiles", "");
-    JOURNAL journal(Text(job.DestDir), RollbackPointer(job.PointerDir, config), Text(config.Value("IniKey")), &host);
+    JOURNAL journal(job.DestDir.Text(), RollbackPointer(job.PointerDir, config), config.Value("IniKey").Text(), &host);
     zipfs::CHANGES* changes = journal.Begin() ? &journal : nullptr;
     for (int i = 0; i < 2; ++i) {
         if (i > 0 && !zipfs::Exists(KitPath(job.SourceDir, CopyArchives[i])))
@@ -236,7 +235,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     CopyListedFiles(job, list, changes);
     host.SetProgress(100);
 
-    if (Text(config.Value("IniKey"))[0] != '\0') {
+    if (config.Value("IniKey").Text()[0] != '\0') {
         if (changes)
             journal.EntryWriting();
         host.RegisterInstallation(job, list);
@@ -259,7 +258,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
 bool RunCopyStep(COPYHOST& host, const COPYJOB& job, COPYDONE& done)
 {
     if (done.Finished && done.DestDir == job.DestDir) {
-        LogLine("CopyProductFiles %s: copied already\n", Text(job.DestDir));
+        LogLine("CopyProductFiles %s: copied already\n", job.DestDir.Text());
         host.SetProgress(100);
         host.Completed(ConfigNumber(*job.Config, "NoCopyComplete") != 0);
         return true;

@@ -15,7 +15,6 @@
 
 namespace {
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -60,7 +59,7 @@ STRING JoinParts(const std::vector<STRING>& parts, size_t count)
 
 STRING Join(const STRING& folder, const STRING& name)
 {
-    STRING path(Text(folder));
+    STRING path(folder.Text());
     if (path.Length() > 0 && !IsSeparator(path[path.Length() - 1]))
         path.Append("\\");
     return path || name;
@@ -91,7 +90,7 @@ void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vec
     std::vector<STRING> folders;
     std::unordered_set<std::string> known;   // lower case: folder names compare ignoring case
     auto addFolder = [&folders, &known](const STRING& folder) {
-        std::string key(Text(folder));
+        std::string key(folder.Text());
         for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (known.insert(key).second)
@@ -99,7 +98,7 @@ void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vec
     };
     for (const STRING& field : Fields(lists.Files)) {
         if (!IsSafeListField(field)) {
-            LogLine("RemoveProduct list field %s leads outside %s: kept\n", Text(field), Text(job.InstallDir));
+            LogLine("RemoveProduct list field %s leads outside %s: kept\n", field.Text(), job.InstallDir.Text());
             continue;
         }
         std::vector<STRING> parts = PathParts(field);
@@ -111,7 +110,7 @@ void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vec
         if (isFolder) {
             addFolder(JoinParts(parts, parts.size()));
         } else if (IsProtectedName(parts.back(), protect)) {
-            LogLine("RemoveProduct %s is protected: kept\n", Text(field));
+            LogLine("RemoveProduct %s is protected: kept\n", field.Text());
         } else {
             plan.push_back({REMOVE_FILE, Join(job.InstallDir, JoinParts(parts, parts.size()))});
         }
@@ -152,7 +151,7 @@ void DropGuardedFolders(std::vector<REMOVESTEP>& plan)
                                   bool isGuarded = (step.Kind == REMOVE_FOLDER || step.Kind == REMOVE_TREE) &&
                                                    guarded.Contains(step.Target);
                                   if (isGuarded)
-                                      LogLine("RemoveProduct %s is a guarded folder: kept\n", Text(step.Target));
+                                      LogLine("RemoveProduct %s is a guarded folder: kept\n", step.Target.Text());
                                   return isGuarded;
                               }),
                plan.end());
@@ -185,9 +184,9 @@ bool CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
     // Failures are expected (a file already gone, a folder still in use) and
     // never stop the walk.
     if (!ok && StepLeavesProduct(step.Kind))
-        LogLine("RemoveProduct %s could not be removed\n", Text(step.Target));
+        LogLine("RemoveProduct %s could not be removed\n", step.Target.Text());
     else
-        LogLineLevel(2, "RemoveProduct step %d %s: %s\n", static_cast<int>(step.Kind), Text(step.Target),
+        LogLineLevel(2, "RemoveProduct step %d %s: %s\n", static_cast<int>(step.Kind), step.Target.Text(),
                      ok ? "done" : "failed");
     return ok;
 }
@@ -262,7 +261,7 @@ size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job, std::vector<STRING>
     bool startmenuExists = lists.Startmenu.Length() > 0 && host.IsDirectory(lists.Startmenu);
     STRING dataDir = job.Everything ? host.DataDirectory() : STRING();
     std::vector<REMOVESTEP> plan = PlanRemoval(job, lists, startmenuExists, host.DesktopFolder(), dataDir);
-    LogLine("RemoveProduct %s from %s, everything %d: %d steps\n", Text(job.KeyName), Text(job.InstallDir), everything,
+    LogLine("RemoveProduct %s from %s, everything %d: %d steps\n", job.KeyName.Text(), job.InstallDir.Text(), everything,
             static_cast<int>(plan.size()));
 
     // Each step moves the bar; only a changed position is sent to the page.
