@@ -72,7 +72,7 @@ std::unique_ptr<UNZIPPER> OpenArchive(COPYHOST& host, STRINGARRAY& config, const
 // worker (one per processor); 0: none. Read without adding the key.
 unsigned ExtractWorkers(STRINGARRAY& config)
 {
-    if (!config.Has("ExtractWorkers") || Text(config.Value("ExtractWorkers"))[0] == '\0')
+    if (!config.Has("ExtractWorkers") || config.Value("ExtractWorkers").Text()[0] == '\0')
         return ZIPARCHIVE::kDefaultWorkers;
     int n = TextNumber(config.Value("ExtractWorkers"));
     return n > 0 ? static_cast<unsigned>(n) : 0;
