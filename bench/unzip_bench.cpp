@@ -13,6 +13,8 @@
 // same load on a shared machine, and prints each round and the ratio of the
 // medians, kit / bsdtar (below 1: the kit is faster).
 // unzip_bench --extract ARCHIVE FOLDER only extracts with the kit (for strace).
+// UNZIP_BENCH_WORKERS=N gives the kit at most N helper threads (default: as the
+// installer, one per processor).
 #include "torvo.h"
 #include "unzipper.h"
 
@@ -153,6 +155,8 @@ bool ExtractOnce(const std::string& tool, const std::string& archive, const std:
     bool ok = true;
     if (tool == "kit") {
         UNZIPPER u(archive.c_str(), "", "");
+        if (const char* workers = getenv("UNZIP_BENCH_WORKERS"))
+            u.SetWorkers(static_cast<unsigned>(atoi(workers)));
         STRING name;
         for (u.First(name); ok && name.Length() > 0; u.Next(name)) {
             ok = u.Extract(name, out.c_str()) == 1;

@@ -68,6 +68,16 @@ std::unique_ptr<UNZIPPER> OpenArchive(COPYHOST& host, STRINGARRAY& config, const
     }
 }
 
+// ExtractWorkers: at most that many threads inflate members beside the copy
+// worker (one per processor); 0: none. Read without adding the key.
+unsigned ExtractWorkers(STRINGARRAY& config)
+{
+    if (!config.Has("ExtractWorkers") || config.Value("ExtractWorkers").Text()[0] == '\0')
+        return ZIPARCHIVE::kDefaultWorkers;
+    int n = TextNumber(config.Value("ExtractWorkers"));
+    return n > 0 ? static_cast<unsigned>(n) : 0;
+}
+
 // Installs every member of one archive; false when the user gave up.
 bool InstallArchive(COPYHOST& host, const COPYJOB& job, int which, STRING& list, zipfs::CHANGES* changes)
 {
@@ -79,6 +89,7 @@ bool InstallArchive(COPYHOST& host, const COPYJOB& job, int which, STRING& list,
         return false;
     UNZIPPER& archive = *opened;
     archive.SetChanges(changes);
+    archive.SetWorkers(ExtractWorkers(config));
     unsigned long long total = archive.Total();
     // An archive of empty files is unusual but not wrong: logged, not asked.
     AssertHandler(total > 0, "total>0", __FILE__, __LINE__, path.c_str(), 1);

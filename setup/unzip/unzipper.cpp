@@ -89,6 +89,8 @@ UNZIPPER::~UNZIPPER() = default;
 
 void UNZIPPER::SetChanges(zipfs::CHANGES* changes) { archive->SetChanges(changes); }
 
+void UNZIPPER::SetWorkers(unsigned n) { archive->SetWorkers(n); }
+
 int UNZIPPER::Count() const { return static_cast<int>(archive->Count()); }
 
 unsigned long long UNZIPPER::Total() const { return archive->TotalSize(); }

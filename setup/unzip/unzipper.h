@@ -75,6 +75,9 @@ public:
 
     // Who hears of every folder and file Extract makes or replaces.
     void SetChanges(zipfs::CHANGES* changes);
+    // At most n helper threads inflate members ahead of their turn (one per
+    // processor); 0: none. Before the first Extract.
+    void SetWorkers(unsigned n);
 
     const STRING& ArchiveName() const { return archiveName; }
     const STRING& AskList() const { return askList; }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <thread>
+#include <unordered_map>
 
 using zipfs::kNoTime;
 using zipfs::kSeparator;
@@ -117,6 +119,15 @@ zipfs::STAMP StampOf(const ZIPMEMBER& m)
 }
 
 std::string Number(uint64_t v) { return std::to_string(v); }
+
+// A name as Windows compares file names: ASCII letters in one case, "/" and "\\" alike.
+std::string FoldedName(const std::string& name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c == '\\' ? '/' : c;
+    return folded;
+}
 
 } // namespace
 
@@ -267,11 +278,111 @@ struct ZIPARCHIVE::HELPER {
     void Wait() { done.Wait(OSYS::WAITFOREVER); }
 };
 
-// The member after the one this thread extracts, extracted meanwhile on a
-// helper thread into its file (OUTPUT: under its own name when new): on two
-// processors two members inflate at once. The caller's turn for it then checks
-// the result and puts the file in place, or deletes it when the caller passed
-// the member over.
+namespace {
+
+std::string Quoted(const ZIPMEMBER& m) { return "\"" + m.Name + "\""; }
+
+uint32_t Crc32(uint32_t crc, const uint8_t* p, uint64_t n)
+{
+    while (n > 0) {
+        uInt piece = static_cast<uInt>(std::min<uint64_t>(n, 1u << 30));
+        crc = static_cast<uint32_t>(crc32(crc, p, piece));
+        p += piece;
+        n -= piece;
+    }
+    return crc;
+}
+
+} // namespace
+
+// Where one member's bytes go, whichever road brings them (the stored copy,
+// inflate on this thread, the writer thread, a helper): the declared size as
+// a bound, the running CRC-32, the file, and the first failure with its text.
+// Count belongs to the thread that makes the bytes, Store to the one that
+// writes them; one that hands Store to another thread waits for it before it
+// counts again or finishes.
+struct ZIPARCHIVE::SINK {
+    const ZIPMEMBER* m = nullptr;
+    std::string path;
+    zipfs::OUTPUT out;
+    uint64_t counted = 0;
+    uint32_t crc = 0;
+    ZIPERROR error = ZIPERROR_NONE;
+    std::string detail;
+    CRITSECT failing;   // a writer and its producer may fail at the same moment
+
+    // Makes the member's file (its folder must exist); false with the error kept.
+    bool Open(const ZIPMEMBER& member, const std::string& target, zipfs::CHANGES* changes)
+    {
+        m = &member;
+        path = target;
+        counted = 0;
+        crc = 0;
+        error = ZIPERROR_NONE;
+        detail.clear();
+        if (out.Create(path, StampOf(member), changes))
+            return true;
+        return Fail(ZIPERROR_WRITE, "cannot create " + path + ", error " + Number(out.Error()));
+    }
+
+    // Keeps the first failure only: what went wrong first explains the rest.
+    bool Fail(ZIPERROR code, std::string text)
+    {
+        failing.Enter();
+        if (error == ZIPERROR_NONE) {
+            error = code;
+            detail = std::move(text);
+        }
+        failing.Leave();
+        return false;
+    }
+    bool Failed() const { return error != ZIPERROR_NONE; }
+
+    // Room for the next piece: never more than one byte beyond the declared
+    // size, so a member that lies about its size is caught there and a bomb
+    // stops there.
+    size_t Room(size_t capacity) const
+    {
+        return static_cast<size_t>(std::min<uint64_t>({capacity, m->Size + 1 - counted, 1u << 30}));
+    }
+    bool Count(size_t n)
+    {
+        counted += n;
+        if (counted <= m->Size)
+            return true;
+        return Fail(ZIPERROR_SIZE, Quoted(*m) + ": more data than the declared " + Number(m->Size) + " bytes");
+    }
+    bool Store(const uint8_t* p, size_t n)
+    {
+        crc = Crc32(crc, p, n);
+        if (out.Write(p, n))
+            return true;
+        return Fail(ZIPERROR_WRITE, Quoted(*m) + ": write failed, error " + Number(out.Error()));
+    }
+    bool Put(const uint8_t* p, size_t n) { return Count(n) && Store(p, n); }
+
+    // After the last byte: size and CRC-32 against the directory, then the
+    // file under its name. A failed file is deleted.
+    ZIPERROR Finish()
+    {
+        if (!Failed() && counted != m->Size)
+            Fail(ZIPERROR_SIZE, Quoted(*m) + ": " + Number(counted) + " bytes instead of " + Number(m->Size));
+        if (!Failed() && crc != m->Crc)
+            Fail(ZIPERROR_CRC, Quoted(*m) + ": CRC-32 is " + Number(crc) + ", the archive says " + Number(m->Crc));
+        if (!Failed() && !out.Commit())
+            Fail(ZIPERROR_WRITE, "cannot replace " + path + ", error " + Number(out.Error()));
+        if (Failed())
+            out.Discard();
+        return error;
+    }
+};
+
+// A helper thread with the member it extracts ahead of the caller, into its
+// file (OUTPUT: under its own name when new): with one helper per processor
+// that many members inflate at once. The caller's turn for the member then
+// checks the result and puts the file in place, or deletes it when the caller
+// passed the member over. Each helper has its own read window and buffer, so
+// memory grows with the helpers, never with a member.
 struct ZIPARCHIVE::AHEAD {
     explicit AHEAD(zipfs::INPUT& archive) : reader(archive) {}
     ~AHEAD() { helper.Wait(); }   // before what the job uses goes
@@ -282,16 +393,10 @@ struct ZIPARCHIVE::AHEAD {
     std::vector<uint8_t> chunk = std::vector<uint8_t>(kOutputSize);
     size_t index = SIZE_MAX;   // the member handed to the helper, SIZE_MAX when none
     std::string folder;        // the folder it is extracted to
-    // The helper's result, valid once it is done.
-    zipfs::OUTPUT out;
-    uint32_t crc = 0;
-    ZIPERROR error = ZIPERROR_NONE;
-    std::string detail;
+    SINK sink;                 // the helper's result, valid once it is done
 };
 
 namespace {
-
-std::string Quoted(const ZIPMEMBER& m) { return "\"" + m.Name + "\""; }
 
 // Where the member's data begins, behind its local header.
 ZIPERROR LocateData(ZIPARCHIVE::READER& reader, const ZIPMEMBER& m, uint64_t dataEnd, uint64_t& offset,
@@ -311,66 +416,74 @@ ZIPERROR LocateData(ZIPARCHIVE::READER& reader, const ZIPMEMBER& m, uint64_t dat
     return ZIPERROR_NONE;
 }
 
-// Inflates the member's data into buffer (room for capacity bytes); sink takes
-// each piece and may move buffer to where the next piece goes. Never more than
-// one byte beyond the declared size is produced: a member that lies about its
-// size is caught there, and a bomb stops there.
-template <class SINK>
-ZIPERROR InflateData(ZIPARCHIVE::READER& reader, z_stream& z, const ZIPMEMBER& m, uint64_t offset, uint8_t* buffer,
-                     size_t capacity, SINK sink, std::string& detail)
+// The next piece of the member's data at offset, at most left bytes; null with
+// the sink's error when the archive ends or cannot be read.
+const uint8_t* NextInput(ZIPARCHIVE::READER& reader, ZIPARCHIVE::SINK& sink, uint64_t& offset, uint64_t& left,
+                         size_t& got)
 {
-    uint64_t leftIn = m.Packed, produced = 0;
+    const uint8_t* p = reader.Fetch(offset, static_cast<size_t>(std::min<uint64_t>(left, kWindowSize)), got);
+    if (p == nullptr || got == 0) {
+        sink.Fail(ZIPERROR_DATA, Quoted(*sink.m) + ": data cut short");
+        return nullptr;
+    }
+    offset += got;
+    left -= got;
+    return p;
+}
+
+// A stored member: its data goes to the sink as it is.
+void CopyStored(ZIPARCHIVE::READER& reader, ZIPARCHIVE::SINK& sink, uint64_t offset)
+{
+    for (uint64_t left = sink.m->Packed; left > 0;) {
+        size_t got = 0;
+        const uint8_t* p = NextInput(reader, sink, offset, left, got);
+        if (p == nullptr || !sink.Put(p, got))
+            return;
+    }
+}
+
+// Inflates the member's data into buffer (room for capacity bytes) and hands
+// each piece to deliver, which may move buffer to where the next piece goes.
+// The sink bounds the pieces and receives every failure.
+template <class DELIVER>
+void InflateData(ZIPARCHIVE::READER& reader, z_stream& z, ZIPARCHIVE::SINK& sink, uint64_t offset,
+                 uint8_t* buffer, size_t capacity, DELIVER deliver)
+{
+    uint64_t leftIn = sink.m->Packed;
     z.avail_in = 0;
     for (;;) {
         if (z.avail_in == 0 && leftIn > 0) {
             size_t got = 0;
-            const uint8_t* p = reader.Fetch(offset, static_cast<size_t>(std::min<uint64_t>(leftIn, kWindowSize)), got);
-            if (p == nullptr || got == 0) {
-                detail = Quoted(m) + ": data cut short";
-                return ZIPERROR_DATA;
-            }
+            const uint8_t* p = NextInput(reader, sink, offset, leftIn, got);
+            if (p == nullptr)
+                return;
             z.next_in = const_cast<Bytef*>(p);
             z.avail_in = static_cast<uInt>(got);
-            offset += got;
-            leftIn -= got;
         }
-        uInt room = static_cast<uInt>(std::min<uint64_t>({capacity, m.Size + 1 - produced, 1u << 30}));
+        uInt room = static_cast<uInt>(sink.Room(capacity));
         z.next_out = buffer;
         z.avail_out = room;
         int rc = inflate(&z, Z_NO_FLUSH);
         size_t n = room - z.avail_out;
-        produced += n;
-        if (produced > m.Size) {
-            detail = Quoted(m) + ": more data than the declared " + Number(m.Size) + " bytes";
-            return ZIPERROR_SIZE;
-        }
-        if (n > 0 && !sink(buffer, n)) {
-            detail = Quoted(m) + ": write failed";
-            return ZIPERROR_WRITE;
-        }
+        if (n > 0 && !deliver(buffer, n))
+            return;
         if (rc == Z_STREAM_END)
-            break;
+            return;
         if ((rc == Z_BUF_ERROR && z.avail_in == 0 && leftIn == 0) || (rc != Z_OK && rc != Z_BUF_ERROR)) {
-            detail = Quoted(m) + ": " + (rc == Z_BUF_ERROR ? "compressed data cut short" : z.msg ? z.msg : "inflate error");
-            return ZIPERROR_DATA;
+            const char* why = rc == Z_BUF_ERROR ? "compressed data cut short" : z.msg ? z.msg : "inflate error";
+            sink.Fail(ZIPERROR_DATA, Quoted(*sink.m) + ": " + why);
+            return;
         }
     }
-    if (produced != m.Size) {
-        detail = Quoted(m) + ": " + Number(produced) + " bytes instead of " + Number(m.Size);
-        return ZIPERROR_SIZE;
-    }
-    return ZIPERROR_NONE;
 }
 
-uint32_t Crc32(uint32_t crc, const uint8_t* p, uint64_t n)
+// A member inflated on this thread, each piece checked and written before the next.
+void InflateHere(ZIPARCHIVE::READER& reader, z_stream& z, ZIPARCHIVE::SINK& sink, uint64_t offset,
+                 uint8_t* buffer, size_t capacity)
 {
-    while (n > 0) {
-        uInt piece = static_cast<uInt>(std::min<uint64_t>(n, 1u << 30));
-        crc = static_cast<uint32_t>(crc32(crc, p, piece));
-        p += piece;
-        n -= piece;
-    }
-    return crc;
+    InflateData(reader, z, sink, offset, buffer, capacity, [&sink](uint8_t*& piece, size_t n) {
+        return sink.Put(piece, n);
+    });
 }
 
 } // namespace
@@ -426,7 +539,8 @@ ZIPERROR ZIPARCHIVE::Fail(ZIPERROR error, std::string text)
 
 ZIPERROR ZIPARCHIVE::Open(const char* path)
 {
-    ahead.reset();
+    ahead.clear();
+    aheadFrom = 0;
     reader.reset();
     members.clear();
     byName.clear();
@@ -443,83 +557,120 @@ ZIPERROR ZIPARCHIVE::Open(const char* path)
         byName.emplace(members[i].Name, i);   // the first of equal names wins
         totalSize += std::min(members[i].Size, UINT64_MAX - totalSize);
     }
-    auto worthAhead = [](const ZIPMEMBER& m) {
+    PlanAhead();
+    return ZIPERROR_NONE;
+}
+
+// Which members a helper may take: deflated files, not tiny ones (not worth a
+// hand-over between threads), and no name the archive holds twice (compared
+// as Windows does): those are written in archive order on the calling
+// thread, so the later one wins as it would in sequence.
+void ZIPARCHIVE::PlanAhead()
+{
+    std::unordered_map<std::string, unsigned> uses;
+    for (const ZIPMEMBER& m : members)
+        ++uses[FoldedName(m.Name)];
+    auto worthAhead = [&uses](const ZIPMEMBER& m) {
         return !m.IsDirectory() && !m.NameLost && m.Method == 8 && !m.IsEncrypted() && m.Size >= kAheadMin &&
-               m.Size / kMaxDeflateRatio <= m.Packed && ZipNameIsSafe(m.Name);
+               m.Size / kMaxDeflateRatio <= m.Packed && ZipNameIsSafe(m.Name) && uses[FoldedName(m.Name)] == 1;
     };
     nextAhead.assign(members.size() + 1, static_cast<uint32_t>(members.size()));
     for (size_t i = members.size(); i-- > 0;)
         nextAhead[i] = worthAhead(members[i]) ? static_cast<uint32_t>(i) : nextAhead[i + 1];
     if (nextAhead[0] == members.size())
         nextAhead.clear();
-    return ZIPERROR_NONE;
 }
 
-ZIPERROR ZIPARCHIVE::ReadDirectory()
+
+// What the end of central directory record, or its Zip64 twin, says.
+struct ZIPARCHIVE::ENDRECORD {
+    uint64_t offset = 0;   // of the end record
+    uint64_t count = 0;
+    uint64_t cdSize = 0;
+    uint64_t cdOffset = 0;   // as written: prepended data not allowed for
+    uint64_t cdEnd = 0;      // where the directory ends: the end record or the Zip64 one
+    bool split = false;
+    bool zip64 = false;
+};
+
+ZIPERROR ZIPARCHIVE::FindEnd(ENDRECORD& end)
 {
     const uint64_t size = input.Size();
     if (size < kEndLength)
         return Fail(ZIPERROR_FORMAT, "too short for a ZIP archive");
     const size_t tail = static_cast<size_t>(std::min<uint64_t>(size, 0xffff + kEndLength + kLocatorLength));
-    std::vector<uint8_t> end(tail);
-    if (input.ReadAt(size - tail, end.data(), tail) != static_cast<long long>(tail))
+    std::vector<uint8_t> bytes(tail);
+    if (input.ReadAt(size - tail, bytes.data(), tail) != static_cast<long long>(tail))
         return Fail(ZIPERROR_OPEN, "cannot read the end of the archive");
 
     // The end record is the last one whose comment fits in the file.
     size_t at = tail - kEndLength + 1;
     do {
         --at;
-        if (Get32(&end[at]) == kEndSig && at + kEndLength + Get16(&end[at + 20]) <= tail)
+        if (Get32(&bytes[at]) == kEndSig && at + kEndLength + Get16(&bytes[at + 20]) <= tail)
             break;
     } while (at > 0);
-    if (Get32(&end[at]) != kEndSig)
+    if (Get32(&bytes[at]) != kEndSig)
         return Fail(ZIPERROR_FORMAT, "no end of central directory: not a ZIP archive");
-    const uint8_t* e = &end[at];
-    uint64_t endOffset = size - tail + at;
-    uint64_t count = Get16(e + 10);
-    uint64_t cdSize = Get32(e + 12);
-    uint64_t cdOffset = Get32(e + 16);
-    bool split = Get16(e + 4) != 0 || Get16(e + 6) != 0;
-    uint64_t cdEnd = endOffset;
-    bool zip64 = false;
+    const uint8_t* e = &bytes[at];
+    end.offset = size - tail + at;
+    end.count = Get16(e + 10);
+    end.cdSize = Get32(e + 12);
+    end.cdOffset = Get32(e + 16);
+    end.split = Get16(e + 4) != 0 || Get16(e + 6) != 0;
+    end.cdEnd = end.offset;
+    if (at >= kLocatorLength && Get32(e - kLocatorLength) == kLocator64Sig)
+        return ReadEnd64(end, Get64(e - kLocatorLength + 8));
+    return ZIPERROR_NONE;
+}
 
-    if (at >= kLocatorLength && Get32(e - kLocatorLength) == kLocator64Sig) {
-        uint8_t rec[kEnd64Length];
-        uint64_t recOffset = Get64(e - kLocatorLength + 8);
-        bool found = input.ReadAt(recOffset, rec, sizeof rec) == static_cast<long long>(sizeof rec) &&
-                     Get32(rec) == kEnd64Sig;
-        if (!found && endOffset >= kLocatorLength + kEnd64Length) {
-            // Data prepended to the archive shifts the record from where the locator says.
-            recOffset = endOffset - kLocatorLength - kEnd64Length;
-            found = input.ReadAt(recOffset, rec, sizeof rec) == static_cast<long long>(sizeof rec) &&
-                    Get32(rec) == kEnd64Sig;
-        }
-        if (!found)
-            return Fail(ZIPERROR_FORMAT, "Zip64 end record missing");
-        split = Get32(rec + 16) != 0 || Get32(rec + 20) != 0;
-        count = Get64(rec + 32);
-        cdSize = Get64(rec + 40);
-        cdOffset = Get64(rec + 48);
-        cdEnd = recOffset;
-        zip64 = true;
+// The Zip64 end record where the locator says, or just before the locator
+// when data prepended to the archive moved it.
+ZIPERROR ZIPARCHIVE::ReadEnd64(ENDRECORD& end, uint64_t recOffset)
+{
+    uint8_t rec[kEnd64Length];
+    auto readAt = [&](uint64_t at) {
+        return input.ReadAt(at, rec, sizeof rec) == static_cast<long long>(sizeof rec) && Get32(rec) == kEnd64Sig;
+    };
+    bool found = readAt(recOffset);
+    if (!found && end.offset >= kLocatorLength + kEnd64Length) {
+        recOffset = end.offset - kLocatorLength - kEnd64Length;
+        found = readAt(recOffset);
     }
-    if (split)
-        return Fail(ZIPERROR_FORMAT, "archives split over several disks are not supported");
-    if (cdSize > cdEnd || cdOffset > cdEnd - cdSize)
-        return Fail(ZIPERROR_FORMAT, "central directory lies outside the archive");
-    const uint64_t cdStart = cdEnd - cdSize;
-    // Anything before the first member (a self-extractor stub) moves every offset.
-    const uint64_t shift = cdStart - cdOffset;
+    if (!found)
+        return Fail(ZIPERROR_FORMAT, "Zip64 end record missing");
+    end.split = Get32(rec + 16) != 0 || Get32(rec + 20) != 0;
+    end.count = Get64(rec + 32);
+    end.cdSize = Get64(rec + 40);
+    end.cdOffset = Get64(rec + 48);
+    end.cdEnd = recOffset;
+    end.zip64 = true;
+    return ZIPERROR_NONE;
+}
 
-    std::vector<uint8_t> cd(static_cast<size_t>(cdSize));
-    if (cdSize && input.ReadAt(cdStart, cd.data(), cd.size()) != static_cast<long long>(cdSize))
+ZIPERROR ZIPARCHIVE::ReadDirectory()
+{
+    ENDRECORD end;
+    ZIPERROR error = FindEnd(end);
+    if (error != ZIPERROR_NONE)
+        return error;
+    if (end.split)
+        return Fail(ZIPERROR_FORMAT, "archives split over several disks are not supported");
+    if (end.cdSize > end.cdEnd || end.cdOffset > end.cdEnd - end.cdSize)
+        return Fail(ZIPERROR_FORMAT, "central directory lies outside the archive");
+    const uint64_t cdStart = end.cdEnd - end.cdSize;
+    // Anything before the first member (a self-extractor stub) moves every offset.
+    const uint64_t shift = cdStart - end.cdOffset;
+
+    std::vector<uint8_t> cd(static_cast<size_t>(end.cdSize));
+    if (end.cdSize && input.ReadAt(cdStart, cd.data(), cd.size()) != static_cast<long long>(end.cdSize))
         return Fail(ZIPERROR_OPEN, "cannot read the central directory");
-    if (!ParseDirectory(cd.data(), cd.size(), count, static_cast<int64_t>(shift)))
+    if (!ParseDirectory(cd.data(), cd.size(), end.count, static_cast<int64_t>(shift)))
         return ZIPERROR_FORMAT;
     // Writers that do not use Zip64 for more than 65535 members store the count modulo 65536.
-    if (zip64 ? members.size() != count : (members.size() & 0xffff) != count)
+    if (end.zip64 ? members.size() != end.count : (members.size() & 0xffff) != end.count)
         return Fail(ZIPERROR_FORMAT, "central directory holds " + Number(members.size()) + " members, the end record says " +
-                                         Number(count));
+                                         Number(end.count));
     dataEnd = cdStart;
     return CheckOverlap();
 }
@@ -552,84 +703,108 @@ ZIPERROR ZIPARCHIVE::CheckOverlap()
     }
     return ZIPERROR_NONE;
 }
+namespace {
+
+// The Zip64 extra field: 64-bit values for exactly the fields that read
+// 0xffffffff, in the order size, packed size, offset.
+bool ReadZip64(ZIPMEMBER& m, const uint8_t* d, size_t n, bool needSize, bool needPacked, bool needOffset)
+{
+    const uint8_t* f = d;
+    auto take = [&](uint64_t& v, bool need) {
+        if (need && d + n - f >= 8) {
+            v = Get64(f);
+            f += 8;
+            return true;
+        }
+        return !need;
+    };
+    return take(m.Size, needSize) && take(m.Packed, needPacked) && take(m.HeaderOffset, needOffset);
+}
+
+} // namespace
+
+// The extra fields of a central record h: Zip64 sizes and offset, NTFS and
+// Unix modification times, a Unicode path. False when a Zip64 value is missing.
+bool ZIPARCHIVE::ParseExtra(ZIPMEMBER& m, const uint8_t* h, size_t nameLength, size_t extraLength,
+                            std::string& unicodeName)
+{
+    bool needSize = m.Size == 0xffffffff, needPacked = m.Packed == 0xffffffff;
+    bool needOffset = m.HeaderOffset == 0xffffffff;
+    int64_t ntfsTime = kNoTime, unixTime = kNoTime;
+    const uint8_t* x = h + kCentralLength + nameLength;
+    const uint8_t* xEnd = x + extraLength;
+    for (; xEnd - x >= 4; x += 4 + Get16(x + 2)) {
+        uint16_t id = Get16(x), n = Get16(x + 2);
+        const uint8_t* d = x + 4;
+        if (n > xEnd - d)
+            break;
+        if (id == 0x0001) {
+            if (!ReadZip64(m, d, n, needSize, needPacked, needOffset)) {
+                Fail(ZIPERROR_FORMAT, "Zip64 field of \"" + m.Name + "\" is too short");
+                return false;
+            }
+            needSize = needPacked = needOffset = false;
+        } else if (id == 0x000a && n >= 32 && Get16(d + 4) == 1 && Get16(d + 6) >= 24) {
+            ntfsTime = FileTimeToUnix(Get64(d + 8));
+        } else if (id == 0x5455 && n >= 5 && (d[0] & 1)) {
+            unixTime = static_cast<int32_t>(Get32(d + 1));
+        } else if (id == 0x7075 && n > 5 && d[0] == 1 && Get32(d + 1) == Crc32(0, h + kCentralLength, nameLength)) {
+            // Unicode path: valid only while it belongs to the name beside it.
+            unicodeName.assign(reinterpret_cast<const char*>(d + 5), n - 5);
+        }
+    }
+    if (needSize || needPacked || needOffset) {
+        Fail(ZIPERROR_FORMAT, "Zip64 field of \"" + m.Name + "\" is missing");
+        return false;
+    }
+    m.Mtime = ntfsTime != kNoTime ? ntfsTime : unixTime;
+    return true;
+}
+
+// The central record at pos: its member in m, and the position of the record
+// after it; 0 when the record is damaged (the error is kept).
+size_t ZIPARCHIVE::ParseRecord(const uint8_t* p, size_t pos, size_t length, ZIPMEMBER& m)
+{
+    auto damaged = [this](std::string text) {
+        Fail(ZIPERROR_FORMAT, std::move(text));
+        return size_t(0);
+    };
+    if (pos + kCentralLength > length)
+        return damaged("central directory cut short");
+    const uint8_t* h = p + pos;
+    size_t nameLength = Get16(h + 28), extraLength = Get16(h + 30), commentLength = Get16(h + 32);
+    size_t next = pos + kCentralLength + nameLength + extraLength + commentLength;
+    if (next > length)
+        return damaged("central directory entry " + Number(members.size()) + " runs past its end");
+    // A nameless member would end the listing early, and the members after
+    // it would be left out without a word.
+    if (nameLength == 0)
+        return damaged("central directory entry " + Number(members.size()) + " has no name");
+    m.Host = h[5];
+    m.Flags = Get16(h + 8);
+    m.Method = Get16(h + 10);
+    m.DosTime = static_cast<uint32_t>(Get16(h + 14)) << 16 | Get16(h + 12);
+    m.Crc = Get32(h + 16);
+    m.Packed = Get32(h + 20);
+    m.Size = Get32(h + 24);
+    m.External = Get32(h + 38);
+    m.HeaderOffset = Get32(h + 42);
+    std::string unicodeName;
+    if (!ParseExtra(m, h, nameLength, extraLength, unicodeName))
+        return 0;
+    SetName(m, std::string(reinterpret_cast<const char*>(h + kCentralLength), nameLength), unicodeName);
+    return next;
+}
 
 bool ZIPARCHIVE::ParseDirectory(const uint8_t* p, size_t length, uint64_t expected, int64_t shift)
 {
     members.reserve(static_cast<size_t>(std::min<uint64_t>(expected, length / kCentralLength)));
     size_t pos = 0;
     while (pos + 4 <= length && Get32(p + pos) == kCentralSig) {
-        if (pos + kCentralLength > length) {
-            Fail(ZIPERROR_FORMAT, "central directory cut short");
-            return false;
-        }
-        const uint8_t* h = p + pos;
-        size_t nameLength = Get16(h + 28), extraLength = Get16(h + 30), commentLength = Get16(h + 32);
-        size_t next = pos + kCentralLength + nameLength + extraLength + commentLength;
-        if (next > length) {
-            Fail(ZIPERROR_FORMAT, "central directory entry " + Number(members.size()) + " runs past its end");
-            return false;
-        }
-        // A nameless member would end the listing early, and the members after
-        // it would be left out without a word.
-        if (nameLength == 0) {
-            Fail(ZIPERROR_FORMAT, "central directory entry " + Number(members.size()) + " has no name");
-            return false;
-        }
         ZIPMEMBER m;
-        m.Host = h[5];
-        m.Flags = Get16(h + 8);
-        m.Method = Get16(h + 10);
-        m.DosTime = static_cast<uint32_t>(Get16(h + 14)) << 16 | Get16(h + 12);
-        m.Crc = Get32(h + 16);
-        m.Packed = Get32(h + 20);
-        m.Size = Get32(h + 24);
-        m.External = Get32(h + 38);
-        m.HeaderOffset = Get32(h + 42);
-        const std::string stored(reinterpret_cast<const char*>(h + kCentralLength), nameLength);
-        std::string unicodeName;
-
-        // Extra fields: Zip64 sizes and offset, NTFS and Unix modification times.
-        bool needSize = m.Size == 0xffffffff, needPacked = m.Packed == 0xffffffff;
-        bool needOffset = m.HeaderOffset == 0xffffffff;
-        int64_t ntfsTime = kNoTime, unixTime = kNoTime;
-        const uint8_t* x = h + kCentralLength + nameLength;
-        const uint8_t* xEnd = x + extraLength;
-        while (xEnd - x >= 4) {
-            uint16_t id = Get16(x), n = Get16(x + 2);
-            const uint8_t* d = x + 4;
-            if (n > xEnd - d)
-                break;
-            if (id == 0x0001) {
-                const uint8_t* f = d;
-                auto take = [&](uint64_t& v, bool need) {
-                    if (need && d + n - f >= 8) {
-                        v = Get64(f);
-                        f += 8;
-                        return true;
-                    }
-                    return !need;
-                };
-                if (!take(m.Size, needSize) || !take(m.Packed, needPacked) || !take(m.HeaderOffset, needOffset)) {
-                    Fail(ZIPERROR_FORMAT, "Zip64 field of \"" + m.Name + "\" is too short");
-                    return false;
-                }
-                needSize = needPacked = needOffset = false;
-            } else if (id == 0x000a && n >= 32 && Get16(d + 4) == 1 && Get16(d + 6) >= 24) {
-                ntfsTime = FileTimeToUnix(Get64(d + 8));
-            } else if (id == 0x5455 && n >= 5 && (d[0] & 1)) {
-                unixTime = static_cast<int32_t>(Get32(d + 1));
-            } else if (id == 0x7075 && n > 5 && d[0] == 1 && Get32(d + 1) == Crc32(0, h + kCentralLength, nameLength)) {
-                // Unicode path: valid only while it belongs to the name beside it.
-                unicodeName.assign(reinterpret_cast<const char*>(d + 5), n - 5);
-            }
-            x = d + n;
-        }
-        if (needSize || needPacked || needOffset) {
-            Fail(ZIPERROR_FORMAT, "Zip64 field of \"" + m.Name + "\" is missing");
+        size_t next = ParseRecord(p, pos, length, m);
+        if (next == 0)
             return false;
-        }
-        SetName(m, stored, unicodeName);
-        m.Mtime = ntfsTime != kNoTime ? ntfsTime : unixTime;
         m.HeaderOffset += static_cast<uint64_t>(shift);
         members.push_back(std::move(m));
         pos = next;
@@ -679,75 +854,156 @@ bool ZIPARCHIVE::MakeFolders(const std::string& folder)
     return true;
 }
 
+
+void ZIPARCHIVE::SetWorkers(unsigned n)
+{
+    ahead.clear();
+    workers = n;
+}
+
+// The helpers, made at the first member worth one. When no thread can be
+// started everything is done on the calling thread.
+bool ZIPARCHIVE::MakePool()
+{
+    if (!ahead.empty())
+        return true;
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min(workers, cores); ++i) {
+        std::unique_ptr<AHEAD> a(new AHEAD(input));
+        if (a->helper.thread == nullptr)
+            break;
+        ahead.push_back(std::move(a));
+    }
+    if (ahead.empty())
+        nextAhead.clear();
+    return !ahead.empty();
+}
+
+// The next member for a helper, in archive order, from aheadFrom on; SIZE_MAX
+// when there is none.
+size_t ZIPARCHIVE::NextTarget()
+{
+    for (;;) {
+        size_t target = aheadFrom < nextAhead.size() ? nextAhead[aheadFrom] : members.size();
+        if (target >= members.size())
+            return SIZE_MAX;
+        aheadFrom = target + 1;
+        // Whether such a member is written at all is decided at its turn, by
+        // what is on disk then: a file made ahead under its name would decide it.
+        if (target >= atTurn.size() || !atTurn[target])
+            return target;
+    }
+}
+
+// Gives every idle helper the next member worth it after index.
 void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& folder)
 {
-    auto next = [this](size_t from) { return from < nextAhead.size() ? nextAhead[from] : members.size(); };
-    size_t target = next(index + 1);
-    // After a member from the helper this thread extracts the next one itself,
-    // so the helper skips it.
-    if (tookAhead && target < members.size())
-        target = next(target + 1);
-    if (target >= members.size())
+    if (!MakePool())
         return;
-    if (!ahead) {
-        ahead.reset(new AHEAD(input));
-        if (ahead->helper.thread == nullptr)
-            nextAhead.clear();   // no second thread: everything is done here
+    aheadFrom = std::max(aheadFrom, index + 1);
+    // A single helper: after a member from it this thread extracts the next
+    // one itself, so both threads stay busy.
+    if (tookAhead && ahead.size() == 1 && NextTarget() == SIZE_MAX)
+        return;
+    for (std::unique_ptr<AHEAD>& a : ahead) {
+        if (a->index != SIZE_MAX)
+            continue;
+        size_t target = NextTarget();
+        if (target == SIZE_MAX)
+            return;
+        StartAhead(*a, target, folder);
     }
-    if (ahead->index != SIZE_MAX || ahead->helper.thread == nullptr)
+}
+
+// Hands member target to helper a. Folders and the file are made here: the
+// set of folders made and the watcher belong to this thread, and names appear
+// in archive order. When that fails, the member's own turn tries again and
+// reports it.
+void ZIPARCHIVE::StartAhead(AHEAD& a, size_t target, const std::string& folder)
+{
+    const ZIPMEMBER& m = members[target];
+    std::string path = MemberPath(folder, m.Name);
+    if (!MakeFolders(FolderOf(path)) || !a.sink.Open(m, path, changes))
         return;
-    // Whether such a member is written at all is decided at its turn, by what
-    // is on disk then: a file made ahead under its name would decide it.
-    if (target < atTurn.size() && atTurn[target])
-        return;
-    const ZIPMEMBER* m = &members[target];
-    std::string path = MemberPath(folder, m->Name);
-    // Folders and the file are made here: the set of folders made and the
-    // watcher belong to this thread. When that fails, the member's own turn
-    // tries again and reports it.
-    if (!MakeFolders(FolderOf(path)) || !ahead->out.Create(path, StampOf(*m), changes))
-        return;
-    ahead->index = target;
-    ahead->folder = folder;
-    AHEAD* a = ahead.get();
+    a.index = target;
+    a.folder = folder;
+    AHEAD* job = &a;
     uint64_t end = dataEnd;
-    a->helper.Start([a, m, end] {
+    a.helper.Start([job, end] {
+        const ZIPMEMBER& m = *job->sink.m;
         uint64_t offset = 0;
-        a->crc = 0;
-        a->error = LocateData(a->reader, *m, end, offset, a->detail);
-        if (a->error != ZIPERROR_NONE)
-            return;
-        if (!a->decoder.Reset()) {
-            a->error = ZIPERROR_DATA;
-            a->detail = "inflate cannot start";
-            return;
-        }
-        a->error = InflateData(a->reader, a->decoder.z, *m, offset, a->chunk.data(), a->chunk.size(),
-                               [a](uint8_t*& buffer, size_t n) {
-                                   a->crc = Crc32(a->crc, buffer, n);
-                                   return a->out.Write(buffer, n);
-                               },
-                               a->detail);
-        if (a->error == ZIPERROR_WRITE)
-            a->detail += ", error " + Number(a->out.Error());
+        std::string text;
+        ZIPERROR error = LocateData(job->reader, m, end, offset, text);
+        if (error != ZIPERROR_NONE)
+            job->sink.Fail(error, text);
+        else if (!job->decoder.Reset())
+            job->sink.Fail(ZIPERROR_DATA, "inflate cannot start");
+        else
+            InflateHere(job->reader, job->decoder.z, job->sink, offset, job->chunk.data(), job->chunk.size());
     });
 }
 
-// The member the helper extracted: checked, then renamed into place.
-ZIPERROR ZIPARCHIVE::FinishAhead(const ZIPMEMBER& m)
+// Takes member index from the helper that extracted it: true, and result says
+// how that went. Helpers' files of members the caller passed over are dropped.
+bool ZIPARCHIVE::TakeAhead(size_t index, const std::string& folder, ZIPERROR& result)
 {
-    if (ahead->error != ZIPERROR_NONE)
-        return Fail(ahead->error, ahead->detail);
-    if (ahead->crc != m.Crc)
-        return Fail(ZIPERROR_CRC, Quoted(m) + ": CRC-32 is " + Number(ahead->crc) + ", the archive says " + Number(m.Crc));
-    if (!ahead->out.Commit())
-        return Fail(ZIPERROR_WRITE, "cannot replace " + MemberPath(ahead->folder, m.Name) + ", error " +
-                                        Number(ahead->out.Error()));
-    return ZIPERROR_NONE;
+    bool took = false;
+    for (std::unique_ptr<AHEAD>& a : ahead) {
+        if (a->index == SIZE_MAX || a->index > index)
+            continue;
+        a->helper.Wait();
+        if (a->index == index && a->folder == folder) {
+            took = true;
+            if ((result = a->sink.Finish()) != ZIPERROR_NONE)
+                Fail(result, a->sink.detail);
+        }
+        a->sink.out.Discard();
+        a->index = SIZE_MAX;
+    }
+    return took;
 }
 
-// The member inflated or copied here and written as it comes; a large one has
-// its chunks checked and written on the writer thread meanwhile.
+// A large member: each chunk is checked and written on the writer thread
+// while the next one is inflated here.
+void ZIPARCHIVE::InflatePiped(SINK& sink, uint64_t offset, HELPER& pipe)
+{
+    if (output.size() < 2 * kChunkSize)
+        output.resize(2 * kChunkSize);
+    uint8_t* const first = output.data();
+    uint8_t* const second = first + kChunkSize;
+    InflateData(*reader, decoder->z, sink, offset, first, kChunkSize, [&](uint8_t*& buffer, size_t n) {
+        pipe.Wait();   // the chunk before is written and the sink readable
+        if (sink.Failed() || !sink.Count(n))
+            return false;
+        const uint8_t* piece = buffer;
+        pipe.Start([&sink, piece, n] { sink.Store(piece, n); });
+        buffer = buffer == first ? second : first;
+        return true;
+    });
+    pipe.Wait();   // the writer is done with the sink and the buffers before they go
+}
+
+void ZIPARCHIVE::Inflate(SINK& sink, uint64_t offset)
+{
+    if (!decoder)
+        decoder.reset(new DECODER);
+    if (!decoder->Reset()) {
+        sink.Fail(ZIPERROR_DATA, "inflate cannot start");
+        return;
+    }
+    if (sink.m->Size > kOutputSize) {
+        if (!writer)
+            writer.reset(new HELPER);
+        if (writer->thread != nullptr)
+            return InflatePiped(sink, offset, *writer);
+    }
+    size_t capacity = static_cast<size_t>(std::min<uint64_t>(sink.m->Size + 1, kOutputSize));
+    if (output.size() < capacity)
+        output.resize(capacity);
+    InflateHere(*reader, decoder->z, sink, offset, output.data(), capacity);
+}
+
+// The member copied or inflated on this thread and written as it comes.
 ZIPERROR ZIPARCHIVE::WriteFile(const ZIPMEMBER& m, const std::string& path)
 {
     if (!reader)
@@ -759,77 +1015,33 @@ ZIPERROR ZIPARCHIVE::WriteFile(const ZIPMEMBER& m, const std::string& path)
         return Fail(error, text);
     if (!MakeFolders(FolderOf(path)))
         return Fail(ZIPERROR_WRITE, "cannot create the folder " + FolderOf(path));
-    zipfs::OUTPUT out;
-    if (!out.Create(path, StampOf(m), changes))
-        return Fail(ZIPERROR_WRITE, "cannot create " + path + ", error " + Number(out.Error()));
-
-    uint32_t crc = 0;
-    if (m.Method == 0) {
-        for (uint64_t left = m.Packed; left > 0 && error == ZIPERROR_NONE;) {
-            size_t got = 0;
-            const uint8_t* p = reader->Fetch(offset, static_cast<size_t>(std::min<uint64_t>(left, kWindowSize)), got);
-            if (p == nullptr || got == 0) {
-                error = ZIPERROR_DATA;
-                text = Quoted(m) + ": data cut short";
-            } else if (crc = Crc32(crc, p, got), !out.Write(p, got)) {
-                error = ZIPERROR_WRITE;
-                text = Quoted(m) + ": write failed";
-            }
-            offset += got;
-            left -= got;
-        }
-    } else {
-        if (!decoder)
-            decoder.reset(new DECODER);
-        if (!decoder->Reset())
-            return Fail(ZIPERROR_DATA, "inflate cannot start");
-        HELPER* pipe = nullptr;
-        if (m.Size > kOutputSize) {
-            if (!writer)
-                writer.reset(new HELPER);
-            if (writer->thread != nullptr)
-                pipe = writer.get();
-        }
-        size_t capacity = pipe ? kChunkSize : static_cast<size_t>(std::min<uint64_t>(m.Size + 1, kOutputSize));
-        if (output.size() < (pipe ? 2 * kChunkSize : capacity))
-            output.resize(pipe ? 2 * kChunkSize : capacity);
-        bool written = true;
-        if (pipe) {
-            error = InflateData(*reader, decoder->z, m, offset, output.data(), capacity,
-                                [&](uint8_t*& buffer, size_t n) {
-                                    pipe->Wait();   // the chunk before is done and its result readable
-                                    if (!written)
-                                        return false;
-                                    pipe->Start([&, buffer, n] {
-                                        crc = Crc32(crc, buffer, n);
-                                        written = written && out.Write(buffer, n);
-                                    });
-                                    buffer = buffer == output.data() ? output.data() + kChunkSize : output.data();
-                                    return true;
-                                },
-                                text);
-            pipe->Wait();   // the writer is done with out and the buffers before they go
-            if (error == ZIPERROR_NONE && !written) {
-                error = ZIPERROR_WRITE;
-                text = Quoted(m) + ": write failed";
-            }
-        } else {
-            error = InflateData(*reader, decoder->z, m, offset, output.data(), capacity,
-                                [&](uint8_t*& buffer, size_t n) {
-                                    crc = Crc32(crc, buffer, n);
-                                    return out.Write(buffer, n);
-                                },
-                                text);
-        }
+    SINK sink;
+    if (sink.Open(m, path, changes)) {
+        if (m.Method == 0)
+            CopyStored(*reader, sink, offset);
+        else
+            Inflate(sink, offset);
     }
-    if (error == ZIPERROR_WRITE)
-        text += ", error " + Number(out.Error());
-    if (error != ZIPERROR_NONE)
-        return Fail(error, text);   // out's destructor removes the partial file
-    if (crc != m.Crc)
-        return Fail(ZIPERROR_CRC, Quoted(m) + ": CRC-32 is " + Number(crc) + ", the archive says " + Number(m.Crc));
-    if (!out.Commit())
-        return Fail(ZIPERROR_WRITE, "cannot replace " + path + ", error " + Number(out.Error()));
+    error = sink.Finish();
+    return error == ZIPERROR_NONE ? error : Fail(error, std::move(sink.detail));
+}
+
+// Why member m cannot be extracted at all; ZIPERROR_NONE when it can.
+ZIPERROR ZIPARCHIVE::Refusal(const ZIPMEMBER& m)
+{
+    if (m.NameLost)
+        return Fail(ZIPERROR_NAME, Quoted(m) + ": the stored name is not valid or has characters this system's code "
+                                               "page cannot hold");
+    if (!ZipNameIsSafe(m.Name))
+        return Fail(ZIPERROR_UNSAFENAME, Quoted(m) + " would be written outside the folder");
+    if (m.IsDirectory())
+        return ZIPERROR_NONE;
+    if (m.IsEncrypted())
+        return Fail(ZIPERROR_ENCRYPTED, Quoted(m) + " is encrypted");
+    if (m.Method != 0 && m.Method != 8)
+        return Fail(ZIPERROR_METHOD, Quoted(m) + " uses compression method " + Number(m.Method));
+    if (m.Method == 0 ? m.Size != m.Packed : m.Size / kMaxDeflateRatio > m.Packed)
+        return Fail(ZIPERROR_SIZE, Quoted(m) + " cannot give " + Number(m.Size) + " bytes from " + Number(m.Packed));
     return ZIPERROR_NONE;
 }
 
@@ -839,36 +1051,13 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
     if (index >= members.size())
         return Fail(ZIPERROR_NOTFOUND, "no member " + Number(index));
     const ZIPMEMBER& m = members[index];
-    if (m.NameLost)
-        return Fail(ZIPERROR_NAME, Quoted(m) + ": the stored name is not valid or has characters this system's code "
-                                               "page cannot hold");
-    if (!ZipNameIsSafe(m.Name))
-        return Fail(ZIPERROR_UNSAFENAME, Quoted(m) + " would be written outside the folder");
+    ZIPERROR result = Refusal(m);
+    if (result != ZIPERROR_NONE)
+        return result;
     const std::string path = MemberPath(folder, m.Name);
-    if (m.IsDirectory()) {
-        if (!MakeFolders(path))
-            return Fail(ZIPERROR_WRITE, "cannot create the folder " + path);
-        return ZIPERROR_NONE;
-    }
-    if (m.IsEncrypted())
-        return Fail(ZIPERROR_ENCRYPTED, Quoted(m) + " is encrypted");
-    if (m.Method != 0 && m.Method != 8)
-        return Fail(ZIPERROR_METHOD, Quoted(m) + " uses compression method " + Number(m.Method));
-    if (m.Method == 0 ? m.Size != m.Packed : m.Size / kMaxDeflateRatio > m.Packed)
-        return Fail(ZIPERROR_SIZE, Quoted(m) + " cannot give " + Number(m.Size) + " bytes from " + Number(m.Packed));
-
-    // Take this member from the helper if it extracted it already; drop its
-    // file when the caller passed that member over.
-    bool took = false;
-    ZIPERROR result = ZIPERROR_NONE;
-    if (ahead && ahead->index != SIZE_MAX && ahead->index <= index) {
-        ahead->helper.Wait();
-        took = ahead->index == index && ahead->folder == folder;
-        if (took)
-            result = FinishAhead(m);
-        ahead->out.Discard();
-        ahead->index = SIZE_MAX;
-    }
+    if (m.IsDirectory())
+        return MakeFolders(path) ? ZIPERROR_NONE : Fail(ZIPERROR_WRITE, "cannot create the folder " + path);
+    bool took = TakeAhead(index, folder, result);
     if (!nextAhead.empty())
         LookAhead(index, took, folder);
     return took ? result : WriteFile(m, path);

@@ -92,6 +92,13 @@ public:
             atTurn[index] = true;
     }
 
+    // Members inflated ahead of their turn on helper threads, each whole into
+    // its own file, one helper per processor and at most n of them (0: every
+    // member on the calling thread). Names still appear, and Extract still
+    // answers, in the caller's order. Before the first Extract.
+    void SetWorkers(unsigned n);
+    static constexpr unsigned kDefaultWorkers = 8;
+
     // Who hears of every folder and file Extract makes or replaces; null: nobody.
     void SetChanges(zipfs::CHANGES* watcher) { changes = watcher; }
 
@@ -102,21 +109,36 @@ public:
     struct READER;    // a read window over the archive, one per thread
     struct DECODER;   // zlib's inflate state
     struct HELPER;    // a second thread that runs one job at a time
-    struct AHEAD;     // a member extracted on a helper thread before its turn
+    struct SINK;      // one member's bytes on their way into its file
+    struct AHEAD;     // a helper thread and the member it extracts before its turn
+    struct ENDRECORD; // what the end of the central directory says
 
 private:
     ZIPERROR Fail(ZIPERROR error, std::string text);
     ZIPERROR ReadDirectory();
+    ZIPERROR FindEnd(ENDRECORD& end);
+    ZIPERROR ReadEnd64(ENDRECORD& end, uint64_t recOffset);
     ZIPERROR CheckOverlap();
     bool ParseDirectory(const uint8_t* p, size_t length, uint64_t expected, int64_t shift);
+    size_t ParseRecord(const uint8_t* p, size_t pos, size_t length, ZIPMEMBER& m);
+    bool ParseExtra(ZIPMEMBER& m, const uint8_t* h, size_t nameLength, size_t extraLength, std::string& unicodeName);
     bool MakeFolders(const std::string& folder);
+    ZIPERROR Refusal(const ZIPMEMBER& m);
+    void PlanAhead();
+    bool MakePool();
+    size_t NextTarget();
     void LookAhead(size_t index, bool tookAhead, const std::string& folder);
+    void StartAhead(AHEAD& a, size_t target, const std::string& folder);
+    bool TakeAhead(size_t index, const std::string& folder, ZIPERROR& result);
     ZIPERROR WriteFile(const ZIPMEMBER& m, const std::string& path);
-    ZIPERROR FinishAhead(const ZIPMEMBER& m);
+    void Inflate(SINK& sink, uint64_t offset);
+    void InflatePiped(SINK& sink, uint64_t offset, HELPER& pipe);
 
     zipfs::INPUT input;
     std::vector<ZIPMEMBER> members;
     std::vector<uint32_t> nextAhead;   // first member at or after i worth inflating ahead
+    size_t aheadFrom = 0;              // where the search for the next such member goes on
+    unsigned workers = kDefaultWorkers;
     std::vector<bool> atTurn;          // DecideAtTurn's members
     std::unordered_map<std::string_view, size_t> byName;
     std::unordered_set<std::string> madeFolders;
@@ -127,7 +149,7 @@ private:
     std::unique_ptr<DECODER> decoder;
     std::vector<uint8_t> output;
     std::unique_ptr<HELPER> writer;   // checks and writes the chunks of a large member
-    std::unique_ptr<AHEAD> ahead;
+    std::vector<std::unique_ptr<AHEAD>> ahead;   // the helpers, last: they read through input
     zipfs::CHANGES* changes = nullptr;
     std::string detail;
 };

@@ -361,6 +361,58 @@ TEST_F(CopyFilesTest, ProtectedAndAskedFilesAreKeptButListed)
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "ask Replace: Replace your options?"), host.calls.end());
 }
 
+// With helpers inflating ahead, the user still sees the archive's order: each
+// replace question and the retry question of a damaged member come after the
+// bar has moved for exactly the members before it, and a later member's
+// question never comes after No. The undone copy leaves the user's files.
+TEST_F(CopyFilesTest, HelpersKeepWhatTheUserSeesInArchiveOrder)
+{
+    std::vector<zipwriter::MEMBER> members;
+    for (int i = 0; i < 30; ++i) {
+        std::string data;
+        for (unsigned k = 0; data.size() < 30000; ++k)
+            data += std::to_string(k * 40503u + static_cast<unsigned>(i));
+        data.resize(30000);   // equal sizes: the bar's steps are known
+        members.push_back({"f" + std::to_string(i) + ".bin", data, true});
+    }
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged f16.bin" : "sound");
+        Fresh();
+        members[16].badCrc = damaged;
+        Archive("setup.fil", members);
+        fs::create_directories(dest);
+        for (const char* kept : {"f5.bin", "f12.bin", "f20.bin"})
+            Write(dest / kept, "the user's");
+        config.Value("AskOverwrite") = "f5.bin|f12.bin|f20.bin";
+        config.Value("ExtractWorkers") = "4";
+        host.replace = true;
+        EXPECT_EQ(!damaged, Run());
+
+        std::vector<std::string> seen;   // each question with the bar before it
+        for (size_t i = 1; i < host.calls.size(); ++i)
+            if (host.calls[i].rfind("ask ", 0) == 0 || host.calls[i].rfind("retry ", 0) == 0)
+                seen.push_back(host.calls[i - 1] + ", " + host.calls[i]);
+        std::vector<std::string> expected = {"bar 16, ask Replace: Replace f5.bin?",
+                                             "bar 40, ask Replace: Replace f12.bin?"};
+        expected.push_back(damaged ? "bar 53, retry Setup: f16.bin failed; is Tool running?"
+                                   : "bar 66, ask Replace: Replace f20.bin?");
+        EXPECT_EQ(expected, seen);
+        for (size_t i = 0; i < members.size(); ++i) {
+            const std::string& name = members[i].name;
+            bool users = name == "f5.bin" || name == "f12.bin" || name == "f20.bin";
+            if (!damaged) {
+                EXPECT_EQ(members[i].data, Dest(name.c_str())) << name;
+            } else if (users) {
+                EXPECT_EQ("the user's", Dest(name.c_str())) << name;
+            } else {
+                EXPECT_FALSE(fs::exists(dest / name)) << name;
+            }
+        }
+        EXPECT_FALSE(fs::exists(dest / "~setup-rollback"));
+        EXPECT_TRUE(fs::is_empty(root / "temp"));
+    }
+}
+
 // A copy undone over an earlier installation: replaced files come back, new
 // ones go, and files the lists kept (protected, or No to the replace
 // question) are never touched; the earlier uninstall entry is as it was.

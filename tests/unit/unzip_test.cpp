@@ -928,3 +928,43 @@ TEST_F(UnzipTest, TheAskListAsksBeforeReplacing)
 }
 
 } // namespace
+
+// However many helpers inflate ahead, the files are those of extraction one
+// member after another: members of every size and kind side by side, each
+// whole under its name, a damaged one refused at its turn with nothing left
+// of it, and of two members with one name the later one.
+TEST_F(UnzipTest, AnyNumberOfHelpersGivesTheSameFiles)
+{
+    std::vector<MEMBER> members;
+    for (unsigned i = 0; i < 48; ++i) {
+        size_t size = i % 12 == 5 ? (3u << 20) : i % 4 == 1 ? 300 : 20000 + 997 * i;
+        std::string data;
+        for (unsigned k = 0; data.size() < size; ++k)
+            data += std::to_string(k * 2654435761u + i) + ' ';
+        data.resize(size);
+        members.push_back({"d" + std::to_string(i % 5) + "/m" + std::to_string(i) + ".bin", data,
+                           static_cast<uint16_t>(i % 9 == 7 ? 0 : 8)});
+    }
+    members[20].crc = 0x12345678;
+    members.push_back({members[3].name, std::string(30000, 'z')});
+    std::string path = Archive(MakeZip(members));
+    std::set<std::string> expected = {"d0", "d1", "d2", "d3", "d4"};
+    for (size_t i = 0; i < members.size(); ++i)
+        if (i != 20)
+            expected.insert(members[i].name);
+
+    for (unsigned workers : {0u, 1u, 2u, 4u, 8u}) {
+        SCOPED_TRACE("helpers: " + std::to_string(workers));
+        fs::path out = root / ("out" + std::to_string(workers));
+        UNZIPPER u(path.c_str(), "", "");
+        u.SetWorkers(workers);
+        EXPECT_EQ(std::vector<std::string>{members[20].name}, ExtractAll(u, out));
+        EXPECT_EQ(expected, Tree(out));
+        for (size_t i = 0; i + 1 < members.size(); ++i) {
+            if (i != 3 && i != 20) {
+                EXPECT_EQ(members[i].data, ReadAll(out / members[i].name)) << members[i].name;
+            }
+        }
+        EXPECT_EQ(members.back().data, ReadAll(out / members[3].name));
+    }
+}

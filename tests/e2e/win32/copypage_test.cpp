@@ -243,6 +243,64 @@ TEST_F(CopyPageTest, NoToTheRetryQuestionLeavesNextDisabled)
     }
 }
 
+// Helpers inflate members ahead, yet the page shows the archive's order: each
+// replace question and the retry question of a damaged member come with the
+// bar at the members before it. No undoes everything, the replaced files
+// included; a later member's question never comes.
+TEST_F(CopyPageTest, HelpersKeepThePageInArchiveOrder)
+{
+    std::vector<zipwriter::MEMBER> members;
+    for (int i = 0; i < 24; ++i) {
+        std::string data;
+        for (unsigned k = 0; data.size() < 30000; ++k)
+            data += std::to_string(k * 40503u + static_cast<unsigned>(i));
+        data.resize(30000);
+        members.push_back({"f" + std::to_string(i) + ".bin", data, true, i == 14});
+    }
+    Archive("setup.fil", members);
+    CreateDirectoryA(dest.c_str(), nullptr);
+    for (const char* kept : {"f4.bin", "f10.bin", "f18.bin"})
+        e2e::SetupFolder::WriteFileAt(dest + "\\" + kept, "the user's");
+    StartAndLeaveDestination({{"AskOverwrite", "f4.bin|f10.bin|f18.bin"}, {"ExtractWorkers", "4"}});
+
+    struct STEP {
+        const char* box;
+        const char* text;
+        int bar;
+        const char* answer;
+    } steps[] = {
+        {"Replace File", "replace f4.bin", 16, "yes"},
+        {"Replace File", "replace f10.bin", 41, "yes"},
+        {"Torvo Setup", "The file f14.bin could not be installed.", 58, "no"},
+    };
+    for (const STEP& step : steps) {
+        SCOPED_TRACE(step.text);
+        HWND box = ui::WaitForMessageBox(folder.Window(step.box), 15000);
+        ASSERT_TRUE(box) << ui::LastError();
+        EXPECT_NE(ui::MessageBoxText(box).find(step.text), std::string::npos) << ui::MessageBoxText(box);
+        EXPECT_EQ(SendMessageA(Item(BAR), PBM_GETPOS, 0, 0), step.bar);
+        ASSERT_TRUE(ui::AnswerMessageBox(box, step.answer)) << ui::LastError();
+        ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
+    }
+    HWND told = ui::WaitForMessageBox(folder.Window("Torvo Setup"), 15000);
+    ASSERT_TRUE(told) << ui::LastError();
+    EXPECT_NE(ui::MessageBoxText(told).find("Everything it had changed has been undone"), std::string::npos)
+        << ui::MessageBoxText(told);
+    ASSERT_TRUE(ui::AnswerMessageBox(told, "ok")) << ui::LastError();
+    ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
+    EXPECT_FALSE(ui::IsEnabled(Item(NEXT)));
+    for (const zipwriter::MEMBER& m : members) {
+        bool users = m.name == "f4.bin" || m.name == "f10.bin" || m.name == "f18.bin";
+        if (users) {
+            EXPECT_EQ(Dest(m.name), "the user's") << m.name;
+        } else {
+            EXPECT_FALSE(e2e::FileExists(dest + "\\" + m.name)) << m.name;
+        }
+    }
+    EXPECT_EQ(EntryValue(iniKey, "UninstallPath"), "<none>");
+    CancelWizard();
+}
+
 // A setup.fil that is missing or damaged fails the installation like a member
 // that will not extract: the retry question names the archive, and No leaves
 // Next disabled with nothing registered.
