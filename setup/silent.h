@@ -14,7 +14,8 @@ enum SETUPEXIT {
     SETUPEXIT_DESTINATION = 3,   // destination refused (not a full path) or not writable
     SETUPEXIT_FILES = 4,         // the product's files could not be installed or removed
     SETUPEXIT_BUSY = 5,          // another setup of the same product is running
-    SETUPEXIT_NOLANGUAGE = 99    // no language library (APP::EXIT_NOLANGUAGE)
+    SETUPEXIT_NOLANGUAGE = 99,   // no language library (APP::EXIT_NOLANGUAGE)
+    SETUPEXIT_RESTART = 3010     // done; a restart completes it
 };
 
 // True when the command line holds "/SILENT" (or "-SILENT").

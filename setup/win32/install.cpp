@@ -8,6 +8,7 @@
 #include "app.h"
 #include "appstate.h"
 #include "installpages.h"
+#include "inusehost.h"
 #include "jobs.h"
 #include "main.h"
 #include "osys.h"
@@ -81,8 +82,8 @@ void FinalMessage()
 // after the wizard. Nothing is deleted below a destination that was refused.
 int RunSilently()
 {
-    int code = SilentInstall();
-    CallEndHooks(code == SETUPEXIT_OK ? 1 : 0);
+    int code = SilentInstall();   // SETUPEXIT_RESTART when files wait for the restart
+    CallEndHooks(code == SETUPEXIT_OK || code == SETUPEXIT_RESTART ? 1 : 0);
     if (IsFullPath(DestDir))
         DeleteListedFiles(DestDir, SetupConfig.Value("DeleteAfterExtract"));
     LogLine("RunInstaller silent run ends with exit code %d\n", code);
@@ -136,6 +137,8 @@ int RunInstaller()
     if (result == 1) {
         ConfigDefault(SetupConfig, "NoFinalPopup", "0");
         FinalMessage();
+        if (RestartNeeded())
+            OfferRestart(LanguageString(2900) || " " || SetupConfig.Value("AppName"), SetupConfig.Value("AppName"));
     }
     delete frame;
     return 0;

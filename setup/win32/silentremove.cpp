@@ -87,7 +87,13 @@ std::vector<STRING> ModuleFiles(HANDLE process)
 // program file and libraries) go at the next start of Windows.
 class SILENTREMOVEHOST : public SYSTEMREMOVEHOST {
 public:
-    explicit SILENTREMOVEHOST(FIRSTRUN& first) : first(first) {}
+    explicit SILENTREMOVEHOST(FIRSTRUN& first) : first(first)
+    {
+        FilesInUse.Ignore = [this](const std::string& path) {
+            STRING name(path.c_str());
+            return IsOwnModule(name) || this->first.Holds(name);
+        };
+    }
 
     bool DeleteOneFile(const STRING& path) override
     {
@@ -264,6 +270,8 @@ bool FIRSTRUN::Defer(const STRING& path)
     return true;
 }
 
+bool FIRSTRUN::Holds(const STRING& path) { return Waiting() && modules.Holds(path); }
+
 void FIRSTRUN::Report(int code)
 {
     if (!pipe)
@@ -321,5 +329,7 @@ int SilentRemove(FIRSTRUN& first)
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_UNINSTALLDONE, 0, 0, 0, 0, 0);
     LogLine("SilentRemove done, %d item(s) left\n", static_cast<int>(left.size()));
-    return left.empty() ? SETUPEXIT_OK : SETUPEXIT_FILES;
+    if (!left.empty())
+        return SETUPEXIT_FILES;
+    return EndingWithRestart(RestartNeeded(), true, true, SETUPEXIT_OK).ExitCode;
 }

@@ -36,6 +36,9 @@ public:
     // True, and the file is deleted once the first run has ended, when path
     // is the program file or a loaded library of a first run that still waits.
     bool Defer(const STRING& path);
+    // True when path is the program file or a loaded library of a first run
+    // that still waits: Defer takes care of it, no question does.
+    bool Holds(const STRING& path);
     // Hands the first run its exit code (once) and lets it end.
     void Report(int code);
     // After Report: waits for the first run to end, then deletes the

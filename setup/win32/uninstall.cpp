@@ -16,6 +16,7 @@
 #include "dynarray.h"
 #include "install.h"
 #include "installpages.h"
+#include "inusehost.h"
 #include "jobs.h"
 #include "main.h"
 #include "osys.h"
@@ -181,6 +182,8 @@ void RunWizard(const STRING& title)
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_UNINSTALLDONE, 0, 0, 0, 0, 0);
     delete frame;
+    if (RestartNeeded())
+        OfferRestart(title, ProductName);
 }
 
 // The copy's own folder, when it is one of ours below TEMP.
