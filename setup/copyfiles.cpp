@@ -162,8 +162,10 @@ bool SettleFilesInUse(COPYHOST& host, const COPYJOB& job, JOURNAL* journal)
     if (!job.InUse)
         return true;
     STRINGARRAY& config = *job.Config;
-    INUSETEXTS texts{host.Text(COPY_STRING_CAPTION), host.Text(INUSE_STRING_INSTALL), config.Value("AppName"),
-                     host.Text(INUSE_STRING_UNNAMED)};
+    // Captioned like the wizard: the product's name in place of the maker's.
+    STRING caption = host.Text(COPY_STRING_CAPTION);
+    caption.Replace("Torvo", Text(config.Value("AppName")));
+    INUSETEXTS texts{caption, host.Text(INUSE_STRING_INSTALL), config.Value("AppName"), host.Text(INUSE_STRING_UNNAMED)};
     INUSEOUTCOME outcome = ResolveFilesInUse(*job.InUse, FilesToReplace(host, job), job.InUseOptions, texts);
     if (outcome.Action == INUSE_CANCEL)
         return false;

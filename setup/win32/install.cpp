@@ -138,7 +138,7 @@ int RunInstaller()
         ConfigDefault(SetupConfig, "NoFinalPopup", "0");
         FinalMessage();
         if (RestartNeeded())
-            OfferRestart(LanguageString(2900) || " " || SetupConfig.Value("AppName"), SetupConfig.Value("AppName"));
+            OfferRestart(title, SetupConfig.Value("AppName"));
     }
     delete frame;
     return 0;
