@@ -77,6 +77,7 @@ public:
     int Length() const { return StrLen; }
     bool NotNull() const { return Buffer != nullptr; }
     operator const char*() const { return Buffer; }   // null for a null string
+    const char* Text() const { return Buffer ? Buffer : ""; }   // "" for a null string: for logs and C calls
 
     char& operator[](int i);          // i may address the terminator
     char operator[](int i) const;     // characters only

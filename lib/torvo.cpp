@@ -223,7 +223,7 @@ void BuildDetails(char* details, const char* conditionText, const char* file, in
         ? "    Bedingung: %s\r\n    Datei: %s Zeile %d\r\n    Code : %dL (%s)\r\n    Info : %s\r\n"
         : "    Condition: %s\r\n    Location : %s line %d\r\n    Last Err.: %dL (%s)\r\n    Add. Info: %s\r\n";
     snprintf(details, DETAILSMAX, form, conditionText ? conditionText : "<null>", BaseName(file),
-             line, (int)error, errorText.NotNull() ? (const char*)errorText : "",
+             line, (int)error, errorText.Text(),
              information ? information : "<null>");
 }
 

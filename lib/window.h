@@ -99,6 +99,12 @@ public:
     bool Create(int templateId, HWND parent, HINSTANCE module = nullptr);
 
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+protected:
+    // Serves messages until UM_ENDLOOP reaches this dialog and returns its
+    // result; 0 when the window was destroyed meanwhile (who names the caller
+    // in the log line that says so). Every modal page and dialog runs this one.
+    int MessageLoop(const char* who);
 };
 
 // A font of the given size in points on the display; the caller owns it

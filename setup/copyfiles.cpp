@@ -18,7 +18,6 @@ const char* const CopyArchives[2] = {"setup.fil", "custom.fil"};
 
 namespace {
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 // folder + separator + name in the form the ZIP kit's file calls take.
 std::string KitPath(const STRING& folder, const STRING& name)
@@ -31,7 +30,7 @@ std::string KitPath(const STRING& folder, const STRING& name)
 STRING RetryQuestion(COPYHOST& host, STRINGARRAY& config, const STRING& member)
 {
     STRING text = host.Text(COPY_STRING_RETRY);
-    text.Replace("$PROGRAM", Text(config.Value("AppName")));
+    text.Replace("$PROGRAM", config.Value("AppName").Text());
     text.Replace("$FILE", member);
     return text;
 }
@@ -43,7 +42,7 @@ bool ExtractWithRetry(COPYHOST& host, STRINGARRAY& config, UNZIPPER& archive, co
 {
     while (archive.Extract(member, destDir) != 1) {
         if (!host.AskRetry(host.Text(COPY_STRING_CAPTION), RetryQuestion(host, config, member))) {
-            LogLine("CopyProductFiles %s: given up (%s)\n", Text(member), Text(archive.LastError()));
+            LogLine("CopyProductFiles %s: given up (%s)\n", member.Text(), archive.LastError().Text());
             return false;
         }
     }
@@ -63,7 +62,7 @@ std::unique_ptr<UNZIPPER> OpenArchive(COPYHOST& host, STRINGARRAY& config, const
         if (archive->IsListed())
             return archive;
         if (!host.AskRetry(host.Text(COPY_STRING_CAPTION), RetryQuestion(host, config, name))) {
-            LogLine("CopyProductFiles %s: given up (%s)\n", path.c_str(), Text(archive->LastError()));
+            LogLine("CopyProductFiles %s: given up (%s)\n", path.c_str(), archive->LastError().Text());
             return nullptr;
         }
     }
@@ -129,12 +128,12 @@ bool CopyPlainFile(const std::string& source, const std::string& target, zipfs::
 void CopyListedFiles(const COPYJOB& job, STRING& list, zipfs::CHANGES* changes)
 {
     ForEachListElement(job.Config->Value("CopyToDest"), [&](const STRING& element) {
-        if (!ZipNameIsSafe(std::string(Text(element)))) {
-            LogLine("CopyProductFiles CopyToDest %s leads outside the destination: skipped\n", Text(element));
+        if (!ZipNameIsSafe(std::string(element.Text()))) {
+            LogLine("CopyProductFiles CopyToDest %s leads outside the destination: skipped\n", element.Text());
             return true;
         }
         bool ok = CopyPlainFile(KitPath(job.SourceDir, element), KitPath(job.DestDir, element), changes);
-        LogLine("CopyProductFiles CopyToDest %s: %s\n", Text(element), ok ? "copied" : "failed");
+        LogLine("CopyProductFiles CopyToDest %s: %s\n", element.Text(), ok ? "copied" : "failed");
         list += "|";
         list += element;
         return true;
@@ -144,8 +143,8 @@ void CopyListedFiles(const COPYJOB& job, STRING& list, zipfs::CHANGES* changes)
 // The product's name for the pointer file: letters, digits and a few marks.
 std::string ProductKey(STRINGARRAY& config)
 {
-    const char* key = Text(config.Value("IniKey"));
-    return key[0] ? key : Text(config.Value("AppName"));
+    const char* key = config.Value("IniKey").Text();
+    return key[0] ? key : config.Value("AppName").Text();
 }
 
 // The copy did not complete: what it changed is undone and the user told so.
@@ -164,7 +163,7 @@ bool SettleFilesInUse(COPYHOST& host, const COPYJOB& job, JOURNAL* journal)
     STRINGARRAY& config = *job.Config;
     // Captioned like the wizard: the product's name in place of the maker's.
     STRING caption = host.Text(COPY_STRING_CAPTION);
-    caption.Replace("Torvo", Text(config.Value("AppName")));
+    caption.Replace("Torvo", config.Value("AppName").Text());
     INUSETEXTS texts{caption, host.Text(INUSE_STRING_INSTALL), config.Value("AppName"), host.Text(INUSE_STRING_UNNAMED)};
     INUSEOUTCOME outcome = ResolveFilesInUse(*job.InUse, FilesToReplace(host, job), job.InUseOptions, texts);
     if (outcome.Action == INUSE_CANCEL)
@@ -210,11 +209,11 @@ std::vector<std::string> FilesToReplace(UNZIPQUESTION& texts, const COPYJOB& job
             continue;   // the copy itself asks about it
         STRING name;
         for (archive.First(name); name.Length() > 0; archive.Next(name))
-            if (ZipNameIsSafe(std::string(Text(name))))
+            if (ZipNameIsSafe(std::string(name.Text())))
                 add(name);
     }
     ForEachListElement(job.Config->Value("CopyToDest"), [&](const STRING& element) {
-        if (ZipNameIsSafe(std::string(Text(element))))
+        if (ZipNameIsSafe(std::string(element.Text())))
             add(element);
         return true;
     });
@@ -223,7 +222,7 @@ std::vector<std::string> FilesToReplace(UNZIPQUESTION& texts, const COPYJOB& job
 
 std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config)
 {
-    if (Text(pointerDir)[0] == '\0')
+    if (pointerDir.Text()[0] == '\0')
         return std::string();
     std::string name = "setup-";
     for (char c : ProductKey(config))
@@ -234,7 +233,7 @@ std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config)
 STRING RollbackMessage(UNZIPQUESTION& texts, STRINGARRAY& config, const std::vector<std::string>& failed)
 {
     STRING text = texts.Text(failed.empty() ? COPY_STRING_UNDONE : COPY_STRING_NOTUNDONE);
-    text.Replace("$PROGRAM", Text(config.Value("AppName")));
+    text.Replace("$PROGRAM", config.Value("AppName").Text());
     // A long list would make a message box taller than the screen.
     const size_t shown = 15;
     STRING files("");
@@ -265,7 +264,7 @@ int CopyPercent(unsigned long long done, unsigned long long total)
 bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles)
 {
     STRINGARRAY& config = *job.Config;
-    LogLine("CopyProductFiles into %s\n", Text(job.DestDir));
+    LogLine("CopyProductFiles into %s\n", job.DestDir.Text());
     host.SetStatus(host.Text(COPY_STRING_COPYING));
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_COPYSTART, 0, host.FrameWindow(), host.ProgressWindow(), 0,
@@ -274,7 +273,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     STRING list("");
     ConfigDefault(config, "AskOverwrite", "");
     ConfigDefault(config, "ProtectedFiles", "");
-    JOURNAL journal(Text(job.DestDir), RollbackPointer(job.PointerDir, config), Text(config.Value("IniKey")), &host);
+    JOURNAL journal(job.DestDir.Text(), RollbackPointer(job.PointerDir, config), config.Value("IniKey").Text(), &host);
     zipfs::CHANGES* changes = journal.Begin() ? &journal : nullptr;
     if (!SettleFilesInUse(host, job, changes ? &journal : nullptr)) {
         LogLine("CopyProductFiles cancelled: files in use\n");
@@ -299,7 +298,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     std::vector<std::string> waiting = journal.WaitingForRestart();
     if (!waiting.empty())
         NoteRestartNeeded();
-    if (Text(config.Value("IniKey"))[0] != '\0') {
+    if (config.Value("IniKey").Text()[0] != '\0') {
         if (changes)
             journal.EntryWriting();
         host.RegisterInstallation(job, list);
@@ -323,7 +322,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
 bool RunCopyStep(COPYHOST& host, const COPYJOB& job, COPYDONE& done)
 {
     if (done.Finished && done.DestDir == job.DestDir) {
-        LogLine("CopyProductFiles %s: copied already\n", Text(job.DestDir));
+        LogLine("CopyProductFiles %s: copied already\n", job.DestDir.Text());
         host.SetProgress(100);
         host.Completed(ConfigNumber(*job.Config, "NoCopyComplete") != 0);
         return true;

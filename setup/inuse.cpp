@@ -13,7 +13,6 @@ namespace {
 
 std::atomic<bool> restartNeeded{false};
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 bool SameText(const std::string& a, const std::string& b)
 {
@@ -51,7 +50,7 @@ void LogReport(const INUSEREPORT& report)
     for (const std::string& file : report.Held)
         LogLine("FilesInUse held: %s\n", file.c_str());
     for (const INUSEPROGRAM& program : report.Programs)
-        LogLine("FilesInUse by %s (process %lu)\n", Text(program.Name), program.Pid);
+        LogLine("FilesInUse by %s (process %lu)\n", program.Name.Text(), program.Pid);
 }
 
 } // namespace
@@ -87,12 +86,12 @@ STRING ProgramList(const std::vector<INUSEPROGRAM>& programs, const STRING& unna
 {
     std::vector<std::string> names;
     for (const INUSEPROGRAM& program : programs) {
-        std::string name = Text(program.Name)[0] ? Text(program.Name) : Text(unnamed);
+        std::string name = program.Name.Text()[0] ? program.Name.Text() : unnamed.Text();
         if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
             names.push_back(name);
     }
     if (names.empty())
-        names.push_back(Text(unnamed));
+        names.push_back(unnamed.Text());
     STRING list("");
     for (size_t i = 0; i < names.size(); ++i) {
         if (i > 0)
@@ -106,8 +105,8 @@ STRING InUseQuestion(const STRING& question, const STRING& product, const STRING
 {
     STRING text = question.NotNull() ? question : STRING("");
     text.Replace("$PROGRAMS", "\x01");   // kept from the product's name below
-    text.Replace("$PROGRAM", Text(product));
-    text.Replace("\x01", Text(programs));
+    text.Replace("$PROGRAM", product.Text());
+    text.Replace("\x01", programs.Text());
     return text;
 }
 

@@ -75,7 +75,7 @@ bool RuleFired(RULEHOST& host, int stringId, const RULETEXTS& texts)
     message.Replace("$PRODDEPEND", texts.Depend.NotNull() ? texts.Depend : STRING(""));
     message.Replace("$PRODSOURCE", texts.Source.NotNull() ? texts.Source : STRING(""));
     LogLine("Order::CheckProductRules rule %d fired for %s\n", stringId,
-            texts.Source.NotNull() ? static_cast<const char*>(texts.Source) : "");
+            texts.Source.Text());
     return host.AskCorrection(message);
 }
 

@@ -1,5 +1,6 @@
 // orderdocument: the order text, line for line.
 #include "orderdocument.h"
+#include "order.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,7 +12,6 @@ namespace {
 
 const char* const Indent = "  ";
 const char* const Blank = " \r\n";   // a blank line keeps one blank, so no line is empty
-const int Slots = 6;
 const int HeadingWidth = 45;
 const char* const DefaultBank = "000 000 00 - xxxxxxxxxxx";   // order.cfg's default
 
@@ -64,20 +64,6 @@ void AppendFormat(STRING& text, const char* format, ...)
     va_end(again);
 }
 
-// Read-only lookups: STRINGARRAY::Value would add a missing key, and order.cfg
-// is saved after the order run.
-STRING Get(STRINGARRAY& values, const char* key, const char* missing)
-{
-    return values.Has(key) && values.Value(key).NotNull() ? values.Value(key) : STRING(missing);
-}
-
-STRING SlotKey(const char* prefix, int slot)
-{
-    STRING key(prefix);
-    key += (char)('0' + slot);
-    return key;
-}
-
 STRING Field(const STRING& list, int n) { return n < 0 ? STRING("") : list.Token(n, "|", TOKENFLAG_EMPTY); }
 
 // A text of the caller's that may be null reads as empty.
@@ -92,13 +78,12 @@ struct SLOT {
 std::vector<SLOT> OrderedSlots(STRINGARRAY& order, STRINGARRAY& distributor)
 {
     std::vector<SLOT> slots;
-    for (int n = 0; n < Slots; ++n) {
-        STRING price = Get(distributor, SlotKey("Price", n), "*");
-        int quantity = std::atoi(Get(order, SlotKey("Amt", n), "0"));
-        if (price == "*" || quantity == 0)
+    for (int n = 0; n < ORDER_SLOTS; ++n) {
+        int quantity = SlotQuantity(order, distributor, n);
+        if (quantity == 0)
             continue;
-        slots.push_back({quantity, Get(distributor, SlotKey("Prod", n), "*"), price,
-                         Get(distributor, SlotKey("ArtNo", n), "*")});
+        slots.push_back({quantity, SlotProduct(distributor, n), OrderLookup(distributor, SlotKey("Price", n), "*"),
+                         OrderLookup(distributor, SlotKey("ArtNo", n), "*")});
     }
     return slots;
 }
@@ -195,9 +180,9 @@ STRING DirectDebitAuthorisation(STRINGARRAY& order, const STRING& address, const
 {
     STRING user("");
     for (const char* key : {"UserName", "UserAddress1", "UserAddress2", "UserCity", "UserCountry"})
-        user += Get(order, key, "") || "\r\n";
+        user += OrderLookup(order, key, "") || "\r\n";
     STRING total = Safe(texts.TotalText) || " " || currency;
-    STRING account = Get(order, "UserPayAccount", ""), bank = Get(order, "UserPayBank", DefaultBank);
+    STRING account = OrderLookup(order, "UserPayAccount", ""), bank = OrderLookup(order, "UserPayBank", DefaultBank);
     STRING date = Safe(texts.IsoDate);
     const char* const table[][2] = {
         {"$USER", user}, {"$DISTRIBUTOR", address}, {"$ACCOUNT", account},
@@ -209,18 +194,18 @@ STRING DirectDebitAuthorisation(STRINGARRAY& order, const STRING& address, const
 void PaymentSection(STRING& text, STRINGARRAY& order, STRINGARRAY& distributor, const STRING& address,
                     const STRING& currency, const ORDERDOCUMENTTEXTS& texts)
 {
-    int method = std::atoi(Get(order, "UserPayMethod", "0"));
+    int method = std::atoi(OrderLookup(order, "UserPayMethod", "0"));
     text += Indent;
     text += Field(texts.PayMethods, method);
     switch (method) {
     case 0:
     case 1:
-        text += ": " || Get(order, "UserPayCreditcard", "0000-0000-0000-0000") || "   " ||
-                Get(order, "UserPayExp", "00/00") || "\r\n";
+        text += ": " || OrderLookup(order, "UserPayCreditcard", "0000-0000-0000-0000") || "   " ||
+                OrderLookup(order, "UserPayExp", "00/00") || "\r\n";
         break;
     case 2:
         text += "\r\n";
-        Line(text, Get(distributor, "DistributorBank", ""));
+        Line(text, OrderLookup(distributor, "DistributorBank", ""));
         break;
     case 3:
         text += "\r\n";
@@ -228,7 +213,7 @@ void PaymentSection(STRING& text, STRINGARRAY& order, STRINGARRAY& distributor, 
     case 4:
         text += "\r\n";
         text += Indent;
-        text += Get(order, "UserPayAccount", "") || " - " || Get(order, "UserPayBank", DefaultBank);
+        text += OrderLookup(order, "UserPayAccount", "") || " - " || OrderLookup(order, "UserPayBank", DefaultBank);
         text += DirectDebitAuthorisation(order, address, currency, texts);
         return;
     default:
@@ -251,9 +236,9 @@ STRING OrderHeading(const STRING& text)
 
 STRING BuildOrderText(STRINGARRAY& order, STRINGARRAY& distributor, const ORDERDOCUMENTTEXTS& texts)
 {
-    STRING appName = Get(order, "AppName", ""), appVersion = Get(order, "AppVersion", "");
-    STRING address = Get(distributor, "Distributor", "");
-    STRING currency = Get(distributor, "Currency", "");
+    STRING appName = OrderLookup(order, "AppName", ""), appVersion = OrderLookup(order, "AppVersion", "");
+    STRING address = OrderLookup(distributor, "Distributor", "");
+    STRING currency = OrderLookup(distributor, "Currency", "");
     STRING hyphens24("------------------------");
     const STRING& titles = texts.SectionTitles;
     std::vector<SLOT> slots = OrderedSlots(order, distributor);
@@ -268,10 +253,10 @@ STRING BuildOrderText(STRINGARRAY& order, STRINGARRAY& distributor, const ORDERD
     text += OrderHeading("--- " || Field(titles, 1) || " " || hyphens24 || "--------------");
     Blanks(text, 1);
     for (const char* key : {"UserName", "UserAddress1", "UserAddress2", "UserCity", "UserCountry"})
-        Line(text, Get(order, key, ""));
+        Line(text, OrderLookup(order, key, ""));
     Blanks(text, 1);
     for (const char* key : {"UserPhone", "UserFax", "UserEmail"})
-        Line(text, Get(order, key, ""));
+        Line(text, OrderLookup(order, key, ""));
 
     Blanks(text, 3);
     text += OrderHeading("--- " || Field(titles, 2) || " [" || appName || " " || appVersion || "] " || hyphens24);
@@ -283,7 +268,7 @@ STRING BuildOrderText(STRINGARRAY& order, STRINGARRAY& distributor, const ORDERD
     STRING summary = ArticleSummary(slots);
     if (summary.Length() > 0)
         Line(text, "=> " || summary);
-    STRING reference = Get(order, "UserLicense", "");
+    STRING reference = OrderLookup(order, "UserLicense", "");
     if (reference.Length() > 0)
         Line(text, "=> Ref: " || reference);
 
@@ -292,7 +277,7 @@ STRING BuildOrderText(STRINGARRAY& order, STRINGARRAY& distributor, const ORDERD
     Blanks(text, 1);
     PaymentSection(text, order, distributor, address, currency, texts);
 
-    STRING comment = Get(order, "UserComment", "");
+    STRING comment = OrderLookup(order, "UserComment", "");
     if (comment.Length() > 1) {
         text += "\f";
         Blanks(text, 2);
@@ -301,8 +286,8 @@ STRING BuildOrderText(STRINGARRAY& order, STRINGARRAY& distributor, const ORDERD
         Blanks(text, 1);
         text += comment || "\r\n";
         text += "\r\n";
-        text += Get(order, "UserName", "") || "\r\n";
-        text += Get(order, "UserEmail", "") || "\r\n";
+        text += OrderLookup(order, "UserName", "") || "\r\n";
+        text += OrderLookup(order, "UserEmail", "") || "\r\n";
     }
     return text;
 }

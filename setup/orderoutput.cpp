@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "email.h"
+#include "order.h"
 #include "torvo.h"
 
 namespace {
@@ -12,11 +13,6 @@ namespace {
 enum { OPERATION_PRINTING = 1, OPERATION_SAVING = 2 };
 
 STRING Field(const STRING& list, int n) { return list.Token(n, "|", TOKENFLAG_EMPTY); }
-
-STRING Value(STRINGARRAY& values, const char* key)
-{
-    return values.Has(key) && values.Value(key).NotNull() ? values.Value(key) : STRING("");
-}
 
 // String 3192 or 3193 with the operation's name in place of "$OPERATION".
 STRING OperationMessage(ORDEROUTPUTHOST& host, int stringId, int operation)
@@ -71,7 +67,7 @@ bool WriteOrderFile(const char* fileName, const STRING& text)
 
 void SaveOrder(ORDEROUTPUTHOST& host, STRINGARRAY& order, const STRING& text, bool& done)
 {
-    STRING initial = OrderFileName(Value(order, "AppName"), host.Text(ORDER_STRING_FILEWORD));
+    STRING initial = OrderFileName(OrderLookup(order, "AppName", ""), host.Text(ORDER_STRING_FILEWORD));
     STRING fileName = host.ChooseSaveFile(host.Text(ORDER_STRING_SAVETITLE), initial);
     if (!fileName.NotNull())
         return;
@@ -86,13 +82,13 @@ void SaveOrder(ORDEROUTPUTHOST& host, STRINGARRAY& order, const STRING& text, bo
 
 bool OrderMayBeMailed(STRINGARRAY& order)
 {
-    int method = std::atoi(Value(order, "UserPayMethod"));
+    int method = std::atoi(OrderLookup(order, "UserPayMethod", ""));
     return method != 3 && method != 4 && method != 5;
 }
 
 STRING OrderMailSubject(STRINGARRAY& order, const STRING& word)
 {
-    return Value(order, "AppName") || " " || Value(order, "AppVersion") || " " || (word.NotNull() ? word : STRING(""));
+    return OrderLookup(order, "AppName", "") || " " || OrderLookup(order, "AppVersion", "") || " " || (word.NotNull() ? word : STRING(""));
 }
 
 void MailOrder(ORDEROUTPUTHOST& host, STRINGARRAY& order, STRINGARRAY& distributor, const STRING& text, bool& done)
@@ -101,8 +97,8 @@ void MailOrder(ORDEROUTPUTHOST& host, STRINGARRAY& order, STRINGARRAY& distribut
         host.ShowInfo(host.Text(ORDER_STRING_NOMAIL));
         return;
     }
-    STRING mailbox = Value(distributor, "DistributorEmail");
-    EMAIL mail(Value(order, "UserEmail"), Field(mailbox, 0), OrderMailSubject(order, Field(host.Text(ORDER_STRING_SUBJECT), 1)),
+    STRING mailbox = OrderLookup(distributor, "DistributorEmail", "");
+    EMAIL mail(OrderLookup(order, "UserEmail", ""), Field(mailbox, 0), OrderMailSubject(order, Field(host.Text(ORDER_STRING_SUBJECT), 1)),
                text, Field(mailbox, 1));
     // The order holds card data: it goes out encrypted or not at all.
     if (!mail.EncryptBody(host.Text(ORDER_STRING_ENVELOPEKEY), ORDER_ATTACHMENT)) {

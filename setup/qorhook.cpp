@@ -9,7 +9,6 @@ namespace {
 const int DestinationStep = 3;
 const int DestinationField = 201;
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 // The same folder, whatever the letter case or a trailing backslash.
 bool SameFolder(STRING a, STRING b)
@@ -37,7 +36,7 @@ void DestinationLeft(QORHOST& host, QORSTATE& state, intptr_t page)
     STRING question = host.Text(QOR_STRING_MIGRATE);
     question.Replace("%s", state.OldHome);
     state.Migrate = host.AskYesNo(host.Parent(page), host.Text(QOR_STRING_CAPTION), question) ? 1 : 0;
-    LogLine("SETUP::NewSetupHookQOR carry over from %s to %s: %s\n", Text(state.OldHome), Text(chosen),
+    LogLine("SETUP::NewSetupHookQOR carry over from %s to %s: %s\n", state.OldHome.Text(), chosen.Text(),
             state.Migrate ? "yes" : "no");
 }
 
@@ -55,7 +54,7 @@ void FilesInstalled(QORHOST& host, QORSTATE& state)
 
 STRING QorPath(const STRING& left, const char* right)
 {
-    STRING path(Text(left));
+    STRING path(left.Text());
     if (path.Length() == 0 || path[path.Length() - 1] != '\\')
         path += "\\";
     path += right;

@@ -94,7 +94,7 @@ unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles
 {
     unsigned long long bytes = 0;
     // One pass over the list: it names thousands of files in a large product.
-    const char* p = installedFiles.NotNull() ? static_cast<const char*>(installedFiles) : "";
+    const char* p = installedFiles.Text();
     STRING name;
     while (*p) {
         const char* end = std::strchr(p, '|');

@@ -15,7 +15,6 @@
 
 namespace {
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -60,7 +59,7 @@ STRING JoinParts(const std::vector<STRING>& parts, size_t count)
 
 STRING Join(const STRING& folder, const STRING& name)
 {
-    STRING path(Text(folder));
+    STRING path(folder.Text());
     if (path.Length() > 0 && !IsSeparator(path[path.Length() - 1]))
         path.Append("\\");
     return path || name;
@@ -91,7 +90,7 @@ void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vec
     std::vector<STRING> folders;
     std::unordered_set<std::string> known;   // lower case: folder names compare ignoring case
     auto addFolder = [&folders, &known](const STRING& folder) {
-        std::string key(Text(folder));
+        std::string key(folder.Text());
         for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (known.insert(key).second)
@@ -99,7 +98,7 @@ void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vec
     };
     for (const STRING& field : Fields(lists.Files)) {
         if (!IsSafeListField(field)) {
-            LogLine("RemoveProduct list field %s leads outside %s: kept\n", Text(field), Text(job.InstallDir));
+            LogLine("RemoveProduct list field %s leads outside %s: kept\n", field.Text(), job.InstallDir.Text());
             continue;
         }
         std::vector<STRING> parts = PathParts(field);
@@ -111,7 +110,7 @@ void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vec
         if (isFolder) {
             addFolder(JoinParts(parts, parts.size()));
         } else if (IsProtectedName(parts.back(), protect)) {
-            LogLine("RemoveProduct %s is protected: kept\n", Text(field));
+            LogLine("RemoveProduct %s is protected: kept\n", field.Text());
         } else {
             plan.push_back({REMOVE_FILE, Join(job.InstallDir, JoinParts(parts, parts.size()))});
         }
@@ -130,9 +129,9 @@ void PlanWaitingFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vecto
 {
     for (const STRING& element : Fields(lists.Restart)) {
         int cut = element.Pos(";");
-        STRING waiting = cut >= 0 ? STRING(Text(element) + cut + 1) : STRING("");
+        STRING waiting = cut >= 0 ? STRING(element.Text() + cut + 1) : STRING("");
         if (!IsSafeListField(waiting) || PathParts(waiting).empty()) {
-            LogLine("RemoveProduct restart field %s is not a waiting file: kept\n", Text(element));
+            LogLine("RemoveProduct restart field %s is not a waiting file: kept\n", element.Text());
             continue;
         }
         plan.push_back({REMOVE_WAITING, Join(job.InstallDir, JoinParts(PathParts(waiting), PathParts(waiting).size()))});
@@ -182,7 +181,7 @@ void DropGuardedFolders(std::vector<REMOVESTEP>& plan)
                                   bool isGuarded = (step.Kind == REMOVE_FOLDER || step.Kind == REMOVE_TREE) &&
                                                    guarded.Contains(step.Target);
                                   if (isGuarded)
-                                      LogLine("RemoveProduct %s is a guarded folder: kept\n", Text(step.Target));
+                                      LogLine("RemoveProduct %s is a guarded folder: kept\n", step.Target.Text());
                                   return isGuarded;
                               }),
                plan.end());
@@ -212,12 +211,12 @@ bool CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
         ok = host.DeleteRunValue(job.KeyName);
         break;
     case REMOVE_WAITING:
-        ok = (!job.Restart || job.Restart->Withdraw(std::string(Text(step.Target)))) && host.DeleteOneFile(step.Target);
+        ok = (!job.Restart || job.Restart->Withdraw(std::string(step.Target.Text()))) && host.DeleteOneFile(step.Target);
         break;
     case REMOVE_FILE_RESTART:
     case REMOVE_FOLDER_RESTART:
-        ok = job.Restart && job.Restart->DeleteAtRestart(std::string(Text(step.Target)));
-        LogLine("RemoveProduct %s %s\n", Text(step.Target), ok ? "waits for the restart" : "cannot wait for the restart");
+        ok = job.Restart && job.Restart->DeleteAtRestart(std::string(step.Target.Text()));
+        LogLine("RemoveProduct %s %s\n", step.Target.Text(), ok ? "waits for the restart" : "cannot wait for the restart");
         if (ok)
             NoteRestartNeeded();
         break;
@@ -225,9 +224,9 @@ bool CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
     // Failures are expected (a file already gone, a folder still in use) and
     // never stop the walk.
     if (!ok && StepLeavesProduct(step.Kind))
-        LogLine("RemoveProduct %s could not be removed\n", Text(step.Target));
+        LogLine("RemoveProduct %s could not be removed\n", step.Target.Text());
     else
-        LogLineLevel(2, "RemoveProduct step %d %s: %s\n", static_cast<int>(step.Kind), Text(step.Target),
+        LogLineLevel(2, "RemoveProduct step %d %s: %s\n", static_cast<int>(step.Kind), step.Target.Text(),
                      ok ? "done" : "failed");
     return ok;
 }
@@ -308,14 +307,14 @@ std::vector<std::string> FilesToRemove(const std::vector<REMOVESTEP>& plan)
     std::vector<std::string> files;
     for (const REMOVESTEP& step : plan)
         if (step.Kind == REMOVE_FILE)
-            files.push_back(Text(step.Target));
+            files.push_back(step.Target.Text());
     return files;
 }
 
 void DeferHeldFiles(std::vector<REMOVESTEP>& plan, const std::vector<std::string>& held)
 {
     for (REMOVESTEP& step : plan) {
-        std::string target = Text(step.Target);
+        std::string target = step.Target.Text();
         if (step.Kind == REMOVE_FILE &&
             std::any_of(held.begin(), held.end(), [&](const std::string& h) { return SameText(h, target); }))
             step.Kind = REMOVE_FILE_RESTART;
@@ -344,7 +343,7 @@ size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job, std::vector<STRING>
     bool startmenuExists = lists.Startmenu.Length() > 0 && host.IsDirectory(lists.Startmenu);
     STRING dataDir = job.Everything ? host.DataDirectory() : STRING();
     std::vector<REMOVESTEP> plan = PlanRemoval(job, lists, startmenuExists, host.DesktopFolder(), dataDir);
-    LogLine("RemoveProduct %s from %s, everything %d: %d steps\n", Text(job.KeyName), Text(job.InstallDir), everything,
+    LogLine("RemoveProduct %s from %s, everything %d: %d steps\n", job.KeyName.Text(), job.InstallDir.Text(), everything,
             static_cast<int>(plan.size()));
     if (!SettleFilesInUse(job, plan)) {
         LogLine("RemoveProduct cancelled: files in use; nothing removed\n");

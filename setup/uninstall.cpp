@@ -22,7 +22,6 @@ namespace {
 
 const char PrivatePrefix[] = "TorvoUninstall-";
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -119,7 +118,7 @@ STRING PrivateFolderName(const char* tempDir, unsigned long processId, unsigned 
 
 bool IsPrivateFolder(const STRING& programDir, const STRING& tempDir)
 {
-    STRING dir(Text(programDir)), temp(Text(tempDir));
+    STRING dir(programDir.Text()), temp(tempDir.Text());
     while (dir.Length() > 0 && IsSeparator(dir[dir.Length() - 1]))
         dir.CutRight(1);
     while (temp.Length() > 0 && IsSeparator(temp[temp.Length() - 1]))

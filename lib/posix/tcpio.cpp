@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "../tcpsock.h"
+#include "../tcpsockshared.h"
 
 namespace TCPSOCK {
 
@@ -24,32 +24,6 @@ int Failed(int error)
 {
     lastError = WSABASE + error;
     return lastError;
-}
-
-sockaddr_in Address(uint32_t address, int port)
-{
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = address;
-    return sa;
-}
-
-void CopyHost(const hostent* h, HOSTINFO& out)
-{
-    out.Name = h->h_name ? h->h_name : "";
-    out.Aliases.clear();
-    out.Addresses.clear();
-    for (char** a = h->h_aliases; a && *a; ++a)
-        out.Aliases.push_back(*a);
-    if (h->h_addrtype != AF_INET || h->h_length != 4)
-        return;
-    for (char** a = h->h_addr_list; a && *a; ++a) {
-        uint32_t address;
-        std::memcpy(&address, *a, 4);
-        out.Addresses.push_back(address);
-    }
 }
 
 // Waits for events on one socket; poll() because a descriptor can exceed FD_SETSIZE.

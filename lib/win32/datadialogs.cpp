@@ -34,7 +34,7 @@ void AddStyle(HWND window, LONG_PTR bits)
 
 const char* DATAITEM::Text() const
 {
-    return Variable && Variable->NotNull() ? static_cast<const char*>(*Variable) : "";
+    return Variable ? Variable->Text() : "";
 }
 
 int DATAITEM::Number() const { return std::atoi(Text()); }

@@ -52,7 +52,7 @@ STRING FinalPath(const char* path)
         return GetFinalPathNameByHandleA(handle, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     });
     CloseHandle(handle);
-    const char* text = resolved.NotNull() ? static_cast<const char*>(resolved) : "";
+    const char* text = resolved.Text();
     if (std::strncmp(text, "\\\\?\\UNC\\", 8) == 0)
         return "\\" || resolved.Mid(7);
     if (std::strncmp(text, "\\\\?\\", 4) == 0)

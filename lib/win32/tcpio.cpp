@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "../tcpsock.h"
+#include "../tcpsockshared.h"
 
 namespace TCPSOCK {
 
@@ -16,33 +16,6 @@ SOCKET Raw(SOCKETHANDLE s) { return static_cast<SOCKET>(s); }
 SOCKETHANDLE Handle(SOCKET s)
 {
     return s == INVALID_SOCKET ? NOSOCKET : static_cast<SOCKETHANDLE>(s);
-}
-
-sockaddr_in Address(uint32_t address, int port)
-{
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<u_short>(port));
-    sa.sin_addr.s_addr = address;
-    return sa;
-}
-
-// Winsock keeps a host entry per thread; copy it before the next lookup.
-void CopyHost(const hostent* h, HOSTINFO& out)
-{
-    out.Name = h->h_name ? h->h_name : "";
-    out.Aliases.clear();
-    out.Addresses.clear();
-    for (char** a = h->h_aliases; a && *a; ++a)
-        out.Aliases.push_back(*a);
-    if (h->h_addrtype != AF_INET || h->h_length != 4)
-        return;
-    for (char** a = h->h_addr_list; a && *a; ++a) {
-        uint32_t address;
-        std::memcpy(&address, *a, 4);
-        out.Addresses.push_back(address);
-    }
 }
 
 // select on one socket: read, write and error sets as asked.

@@ -313,7 +313,15 @@ int DIALOG::Run()
     ShowWindow(hWnd, SW_SHOWNORMAL);
     SetForegroundWindow(hWnd);
     const HWND self = hWnd;   // hWnd is cleared if the window is destroyed meanwhile
-    int result = 0;
+    int result = MessageLoop("DIALOG::Run");
+    if (owner) EnableWindow(owner, TRUE);
+    if (IsWindow(self)) ShowWindow(self, SW_HIDE);
+    return result;
+}
+
+int DIALOG::MessageLoop(const char* who)
+{
+    const HWND self = hWnd;   // hWnd is cleared if the window is destroyed meanwhile
     MSG msg;
     // No reaction to WM_QUIT: only UM_ENDLOOP ends a dialog. A dialog whose
     // window was destroyed can never receive it, so that ends the loop too
@@ -324,18 +332,14 @@ int DIALOG::Run()
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        if (endLoop && msg.hwnd == self) {
-            result = static_cast<int>(msg.wParam);
-            break;
-        }
+        if (endLoop && msg.hwnd == self)
+            return static_cast<int>(msg.wParam);
         if (!IsWindow(self)) {
-            LogLine("DIALOG::Run dialog %d destroyed while running\n", Id);
-            break;
+            LogLine("%s dialog %d destroyed while running\n", who, Id);
+            return 0;
         }
     }
-    if (owner) EnableWindow(owner, TRUE);
-    if (IsWindow(self)) ShowWindow(self, SW_HIDE);
-    return result;
+    return 0;
 }
 
 INT_PTR DIALOG::DialogHandler(UINT message, WPARAM wParam, LPARAM lParam)

@@ -10,7 +10,6 @@
 namespace {
 
 // A STRING for a "%s" of the log.
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 // Archive names and list elements use "/" between folders, whatever wrote them.
 STRING WithSlashes(const char* text)
@@ -66,10 +65,10 @@ UNZIPPER::UNZIPPER(const char* archivePath, const char* ask, const char* protect
     listed = error == ZIPERROR_NONE;
     if (!listed) {
         lastError = archive->LastError().c_str();
-        LogLine("UNZIPPER::UNZIPPER %s: %s: %s\n", Text(archiveName), ZipErrorName(error),
+        LogLine("UNZIPPER::UNZIPPER %s: %s: %s\n", archiveName.Text(), ZipErrorName(error),
                 archive->LastError().c_str());
     } else {
-        LogLine("UNZIPPER::UNZIPPER %s: %d members, %llu bytes\n", Text(archiveName), Count(), Total());
+        LogLine("UNZIPPER::UNZIPPER %s: %d members, %llu bytes\n", archiveName.Text(), Count(), Total());
         // Whether a listed member replaces a file is known only at its turn.
         if (protectList.Length() > 0 || askList.Length() > 0) {
             STRING name, element;
@@ -120,7 +119,7 @@ bool UNZIPPER::MayReplace(const STRING& name, const STRING& target)
     // Every element names the same file, so only the first match counts.
     STRING element;
     if (FindElement(protectList, name, element) && zipfs::Exists(std::string(target))) {
-        LogLine("UNZIPPER::Extract %s is protected and exists: kept\n", Text(target));
+        LogLine("UNZIPPER::Extract %s is protected and exists: kept\n", target.Text());
         return false;
     }
     if (!FindElement(askList, name, element) || !zipfs::Exists(std::string(target)))
@@ -129,12 +128,12 @@ bool UNZIPPER::MayReplace(const STRING& name, const STRING& target)
     if (!what.NotNull() || what.Length() == 0)
         what = name;
     if (question == nullptr) {
-        LogLine("UNZIPPER::Extract %s exists, nobody to ask: kept\n", Text(target));
+        LogLine("UNZIPPER::Extract %s exists, nobody to ask: kept\n", target.Text());
         return false;
     }
     STRING text = FormatQuestion(question->Text(UNZIP_STRING_REPLACEQUESTION), what);
     bool yes = question->AskYesNo(question->Text(UNZIP_STRING_REPLACECAPTION), text);
-    LogLine("UNZIPPER::Extract %s exists, replace? %s\n", Text(target), yes ? "Yes" : "No");
+    LogLine("UNZIPPER::Extract %s exists, replace? %s\n", target.Text(), yes ? "Yes" : "No");
     return yes;
 }
 
@@ -147,7 +146,7 @@ int UNZIPPER::Extract(const char* memberName, const char* destination, int* ran)
         *ran = 1;
     if (!ZipNameIsSafe(std::string_view(name, name.Length()))) {
         lastError = STRING("\"") || name || "\" would be written outside the folder";
-        LogLine("UNZIPPER::Extract %s: %s\n", Text(name), Text(lastError));
+        LogLine("UNZIPPER::Extract %s: %s\n", name.Text(), lastError.Text());
         return 0;
     }
     STRING target = OSYS::JoinPath(folder, name, zipfs::kSeparator);
@@ -160,7 +159,7 @@ int UNZIPPER::Extract(const char* memberName, const char* destination, int* ran)
     long long index = archive->Find(std::string_view(name, name.Length()), position > 0 ? position - 1 : 0);
     ZIPERROR error = index < 0 ? ZIPERROR_NOTFOUND : archive->Extract(static_cast<size_t>(index), std::string(folder));
     if (error == ZIPERROR_NONE) {
-        LogLineLevel(8, "UNZIPPER::Extract %s\n", Text(target));
+        LogLineLevel(8, "UNZIPPER::Extract %s\n", target.Text());
         return 1;
     }
     lastError = ZipErrorName(error);
@@ -168,7 +167,7 @@ int UNZIPPER::Extract(const char* memberName, const char* destination, int* ran)
         lastError += ": ";
         lastError += archive->LastError().c_str();
     }
-    LogLine("UNZIPPER::Extract %s from %s: %s\n", Text(name), Text(archiveName),
-            Text(lastError));
+    LogLine("UNZIPPER::Extract %s from %s: %s\n", name.Text(), archiveName.Text(),
+            lastError.Text());
     return 0;
 }

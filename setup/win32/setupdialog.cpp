@@ -214,24 +214,7 @@ int SETUPDIALOG::Run()
         SetForegroundWindow(hWnd);
     FocusFirstPageControl();
 
-    const HWND self = hWnd;
-    int result = 0;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) != -1) {
-        bool endLoop = msg.message == UM_ENDLOOP;
-        if (endLoop || !IsDialogMessageA(self, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (endLoop && msg.hwnd == self) {
-            result = static_cast<int>(msg.wParam);
-            break;
-        }
-        if (!IsWindow(self)) {
-            LogLine("SETUPDIALOG::Run frame destroyed while running\n");
-            break;
-        }
-    }
+    int result = MessageLoop("SETUPDIALOG::Run");
     if (pSubDlg)
         pSubDlg->SaveAll();
     return result;

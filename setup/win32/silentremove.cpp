@@ -26,7 +26,6 @@ using namespace UNINSTALL;
 
 namespace {
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 // Deleting a file in use fails with one of these; anything else (no right to
 // it, say) is not worth waiting for.
@@ -74,7 +73,7 @@ std::vector<STRING> ModuleFiles(HANDLE process)
     }
     // Without the list, at least the program file.
     LogLine("SilentRemove no module list of process %lu: %s\n", static_cast<unsigned long>(id),
-            Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+            OSYS::GetErrorText(OSYS::LASTERROR).Text());
     char image[MAX_PATH * 2];
     DWORD size = sizeof image;
     if (QueryFullProcessImageNameA(process, 0, image, &size))
@@ -105,7 +104,7 @@ public:
         if (first.Defer(path))
             return true;
         if (IsOwnFile(path) && MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-            LogLine("SilentRemove %s is in use by this run: deleted at the next start of Windows\n", Text(path));
+            LogLine("SilentRemove %s is in use by this run: deleted at the next start of Windows\n", path.Text());
             return true;
         }
         return false;
@@ -154,7 +153,7 @@ void RemoveEmptiedFolders(const STRING& path, const STRING& installDir, const OS
            lstrcmpiA(dir.Left(installDir.Length()), installDir) == 0) {
         if (guarded.Contains(dir) || !RemoveDirectoryA(dir))
             return;
-        LogLine("SilentRemove %s removed\n", Text(dir));
+        LogLine("SilentRemove %s removed\n", dir.Text());
         if (dir.Length() == installDir.Length())
             return;
         dir = OSYS::GetPathDirectory(dir);
@@ -188,7 +187,7 @@ bool RunCopyAndWait(const STRING& copy, const STRING& arguments, const STRING& f
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr, self = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
-        LogLine("RunUninstaller no pipe for the copy's report: %s\n", Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+        LogLine("RunUninstaller no pipe for the copy's report: %s\n", OSYS::GetErrorText(OSYS::LASTERROR).Text());
         return false;
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -198,7 +197,7 @@ bool RunCopyAndWait(const STRING& copy, const STRING& arguments, const STRING& f
     STRING line = OSYS::ProgramCommandLine(
         copy,
         arguments || " " || ReportArgument(reinterpret_cast<uintptr_t>(writeEnd), reinterpret_cast<uintptr_t>(self)));
-    LogLine("RunUninstaller starting %s and waiting for it\n", Text(line));
+    LogLine("RunUninstaller starting %s and waiting for it\n", line.Text());
     std::vector<char> commandLine(line.Buffer, line.Buffer + line.Length() + 1);   // CreateProcessA may write to it
     STARTUPINFOA startup;
     std::memset(&startup, 0, sizeof startup);
@@ -215,7 +214,7 @@ bool RunCopyAndWait(const STRING& copy, const STRING& arguments, const STRING& f
     if (self)
         CloseHandle(self);
     if (!created) {
-        LogLine("RunUninstaller the copy did not start: %s\n", Text(OSYS::GetErrorText(error)));
+        LogLine("RunUninstaller the copy did not start: %s\n", OSYS::GetErrorText(error).Text());
         CloseHandle(readEnd);
         return false;
     }
@@ -244,7 +243,7 @@ void FIRSTRUN::Open(const STRING& reportValue)
     // The values come from the command line: only a pipe and a process of
     // this run's parent are taken.
     if (GetFileType(pipeHandle) != FILE_TYPE_PIPE || GetProcessId(processHandle) == 0) {
-        LogLine("RunUninstaller /REPORT:%s is not a pipe and a process: no report\n", Text(reportValue));
+        LogLine("RunUninstaller /REPORT:%s is not a pipe and a process: no report\n", reportValue.Text());
         return;
     }
     modules = OSYS::FILESET(ModuleFiles(processHandle));
@@ -265,7 +264,7 @@ bool FIRSTRUN::Defer(const STRING& path)
         return false;
     if (!modules.Holds(path))
         return false;
-    LogLine("SilentRemove %s is in use by the first run: deleted once that run has ended\n", Text(path));
+    LogLine("SilentRemove %s is in use by the first run: deleted once that run has ended\n", path.Text());
     deferred.push_back(path);
     return true;
 }
@@ -281,7 +280,7 @@ void FIRSTRUN::Report(int code)
     if (WriteFile(static_cast<HANDLE>(pipe), text, length, &written, nullptr))
         LogLine("RunUninstaller exit code %d reported to the first run\n", code);
     else
-        LogLine("RunUninstaller report to the first run failed: %s\n", Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+        LogLine("RunUninstaller report to the first run failed: %s\n", OSYS::GetErrorText(OSYS::LASTERROR).Text());
     CloseHandle(static_cast<HANDLE>(pipe));
     pipe = nullptr;
 }
@@ -297,13 +296,13 @@ bool FIRSTRUN::DeleteDeferred(const STRING& installDir)
     const OSYS::PROTECTEDFOLDERS guarded;   // looked up once for all the folders
     for (const STRING& path : deferred) {
         if (DeleteSoon(path)) {
-            LogLine("SilentRemove %s deleted after the first run ended\n", Text(path));
+            LogLine("SilentRemove %s deleted after the first run ended\n", path.Text());
             RemoveEmptiedFolders(path, installDir, guarded);
             continue;
         }
         all = false;
         bool scheduled = MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
-        LogLine("SilentRemove %s could not be deleted: %s\n", Text(path),
+        LogLine("SilentRemove %s could not be deleted: %s\n", path.Text(),
                 scheduled ? "deleted at the next start of Windows" : "left");
     }
     return all;
@@ -314,9 +313,9 @@ int SilentRemove(FIRSTRUN& first)
     RemoveEverything = "0";
     LogLine("SilentRemove %s from %s: the installed files only (a silent removal never removes everything), "
             "no feedback mail\n",
-            Text(KeyName), Text(InstallDir));
+            KeyName.Text(), InstallDir.Text());
     if (NewSetupHook)
-        NewSetupHook(NEWSETUPHOOK_UNINSTALLSTART, 0, 0, 0, 0, reinterpret_cast<intptr_t>(Text(KeyName)));
+        NewSetupHook(NEWSETUPHOOK_UNINSTALLSTART, 0, 0, 0, 0, reinterpret_cast<intptr_t>(KeyName.Text()));
     // The comment and choice pages: no comment, installed files only.
     for (int step : {11, 12})
         StepEvent(NEWSETUPHOOK_BEFOREPAGE, step, 0), StepEvent(NEWSETUPHOOK_AFTERPAGE, step, PAGE_NEXT);

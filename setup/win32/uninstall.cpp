@@ -43,7 +43,6 @@ const SETUPSTEP UninstallSteps[] = {
 };
 const int LastUninstallStep = 7;
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
 
 STRING Environment(const char* name)
 {
@@ -80,7 +79,7 @@ void ReadEntry()
         InstallDir = entry.Read("UninstallPath");
         ProductName = ChooseProductName(entry.Read("AppName"), KeyName);
     }
-    LogLine("RunUninstaller key %s, folder %s, product %s\n", Text(KeyName), Text(InstallDir), Text(ProductName));
+    LogLine("RunUninstaller key %s, folder %s, product %s\n", KeyName.Text(), InstallDir.Text(), ProductName.Text());
 }
 
 // A folder below temp that did not exist before: a name that is taken (by
@@ -94,8 +93,8 @@ STRING MakePrivateFolder(const STRING& temp)
         if (GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    LogLine("RunUninstaller no private folder below %s: %s\n", Text(temp),
-            Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+    LogLine("RunUninstaller no private folder below %s: %s\n", temp.Text(),
+            OSYS::GetErrorText(OSYS::LASTERROR).Text());
     return STRING();
 }
 
@@ -113,7 +112,7 @@ void RemovePrivateFolder(const STRING& folder, bool scheduleRest)
     }
     if (!RemoveDirectoryA(folder) && scheduleRest && MoveFileExA(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         ++scheduled;
-    LogLine("RunUninstaller private folder %s: %d entries left for the next start of Windows\n", Text(folder),
+    LogLine("RunUninstaller private folder %s: %d entries left for the next start of Windows\n", folder.Text(),
             scheduled);
 }
 
@@ -137,7 +136,7 @@ bool Relaunch(const char* programPath, bool silent, int* copyCode)
     DYNARRAY files;
     int libraries = OSYS::ListFiles(InstallDir, "setup*.dll", &files, false);
     bool tempIsDirectory = temp.NotNull() && FILENAME(temp).IsDirectory();
-    LogLine("RunUninstaller TEMP %s (%s), %d libraries\n", temp.NotNull() ? Text(temp) : "<not set>",
+    LogLine("RunUninstaller TEMP %s (%s), %d libraries\n", temp.NotNull() ? temp.Text() : "<not set>",
             tempIsDirectory ? "a folder" : "no folder", libraries);
     if (!CanRelaunch(temp, tempIsDirectory, libraries))
         return false;
@@ -150,14 +149,14 @@ bool Relaunch(const char* programPath, bool silent, int* copyCode)
     for (int i = 0; i < files.Count(); ++i) {
         STRING target = FILENAME(folder, FILENAME(files.Item(i)).NamePart());
         if (!CopyFileA(files.Item(i), target, FALSE)) {
-            LogLine("RunUninstaller copy %s failed: %s\n", Text(files.Item(i)), Text(OSYS::GetErrorText(OSYS::LASTERROR)));
+            LogLine("RunUninstaller copy %s failed: %s\n", files.Item(i).Text(), OSYS::GetErrorText(OSYS::LASTERROR).Text());
             copied = false;
         }
     }
     // The copy keeps the program's own file name, whatever it is.
     STRING copy = FILENAME(folder, FILENAME(programPath).NamePart());
     STRING arguments = CopyArguments(temp);
-    LogLine("RunUninstaller starting %s %s\n", Text(copy), Text(arguments));
+    LogLine("RunUninstaller starting %s %s\n", copy.Text(), arguments.Text());
     // The copy may be told to write the same log file, which stays locked
     // while this run has it open.
     if (copied)
@@ -175,7 +174,7 @@ void RunWizard(const STRING& title)
     auto* frame = new SETUPDIALOG(title, LanguageString(STR_CANCEL_QUESTION), -1);
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_UNINSTALLSTART, 0, reinterpret_cast<intptr_t>(frame->hWnd), 0, 0,
-                     reinterpret_cast<intptr_t>(Text(KeyName)));
+                     reinterpret_cast<intptr_t>(KeyName.Text()));
     frame->StepCallback = NewSetupHook;
     int result = frame->RunSteps(UninstallSteps, LastUninstallStep);
     LogLine("RunUninstaller wizard result %d\n", result);
@@ -210,7 +209,7 @@ bool Ask(HWND owner, const char* caption, const char* text, bool unattendedAnswe
 STRING ProductText(int id)
 {
     STRING text = LanguageString(id);
-    text.Replace("$PROGRAM", Text(ProductName));
+    text.Replace("$PROGRAM", ProductName.Text());
     return text;
 }
 
@@ -237,7 +236,7 @@ int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first
     ReadEntry();
     STRING title = WindowTitle(LanguageString(STR_TITLE), ProductName);
     if (KeyName.Length() == 0 || InstallDir.Length() == 0) {
-        LogLine("RunUninstaller no uninstall entry for \"%s\"\n", Text(KeyName));
+        LogLine("RunUninstaller no uninstall entry for \"%s\"\n", KeyName.Text());
         if (silent)
             return SETUPEXIT_NOCONFIG;
         OSYS::MessageError(nullptr, "Torvo Uninstall", "Files missing or this software has already been uninstalled!");

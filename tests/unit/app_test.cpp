@@ -12,6 +12,7 @@
 
 #include "app.h"
 #include "torvo.h"
+#include "filebytes.h"
 
 namespace fs = std::filesystem;
 
@@ -40,14 +41,6 @@ std::string Value(const char* name, int n)
 {
     STRING value = GetArgValue(name, n);
     return value.NotNull() ? std::string(value) : std::string("<null>");
-}
-
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A fresh current directory per test, with the log in it.

@@ -18,24 +18,16 @@
 #include "main.h"
 #include "torvo.h"
 #include "zipwriter.h"
+#include "entrymap.h"
+#include "filebytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
 // Writes down what the copy step does to its surroundings; answers the retry
 // question from a script (No when the script is used up).
-class SCRIPTHOST : public COPYHOST {
+class SCRIPTHOST : public ENTRYMAP<COPYHOST> {
 public:
     STRING Text(int id) override
     {
@@ -82,30 +74,10 @@ public:
     {
         calls.push_back("tell " + std::string(caption) + ": " + std::string(text));
     }
-    // The uninstall entries: a key per product, as the registry would keep them.
-    bool ReadEntry(const std::string& key, JOURNALVALUES& values) override
-    {
-        auto it = entries.find(key);
-        if (it == entries.end())
-            return false;
-        values = it->second;
-        return true;
-    }
-    bool RemoveEntry(const std::string& key) override
-    {
-        entries.erase(key);
-        return true;
-    }
-    bool RestoreEntry(const std::string& key, const JOURNALVALUES& values) override
-    {
-        entries[key] = values;
-        return true;
-    }
     intptr_t FrameWindow() override { return 11; }
     intptr_t ProgressWindow() override { return 22; }
 
     std::vector<std::string> calls;
-    std::map<std::string, JOURNALVALUES> entries;
     std::deque<bool> retries;
     std::function<void()> beforeRetry;
     bool replace = false;
@@ -182,7 +154,7 @@ protected:
         COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "2", (root / "temp").string().c_str()};
         return CopyProductFiles(host, job, list);
     }
-    std::string Dest(const char* name) { return Read(dest / name); }
+    std::string Dest(const char* name) { return ReadAll(dest / name); }
 
     fs::path root, source, dest;
     STRINGARRAY config;
@@ -195,7 +167,7 @@ TEST_F(CopyFilesTest, BothArchivesInOrderThenTheListedFiles)
 {
     Archive("setup.fil", {{"bin/app.exe", std::string(300, 'a'), true}, {"readme.txt", std::string(100, 'r')}});
     Archive("custom.fil", {{"readme.txt", "custom readme"}, {"custom.ini", "x=1"}});
-    Write(source / "extra.dat", "extra");
+    WriteAll(source / "extra.dat", "extra");
     config.Value("CopyToDest") = "extra.dat||gone.dat";
     STRING list;
     ASSERT_TRUE(Run(&list));
@@ -248,11 +220,11 @@ TEST_F(CopyFilesTest, ArchiveThatCannotBeListedAsksAndNoGivesUp)
         SCOPED_TRACE(c.what);
         Fresh();
         if (c.setupFil)
-            Write(source / "setup.fil", std::string(c.setupFil) == "good" ? good
+            WriteAll(source / "setup.fil", std::string(c.setupFil) == "good" ? good
                                         : std::string(c.setupFil).empty() ? good.substr(0, good.size() - 10)
                                                                           : c.setupFil);
         if (c.customFil)
-            Write(source / "custom.fil", c.customFil);
+            WriteAll(source / "custom.fil", c.customFil);
         config.Value("CopyToDest") = "extra.dat";
         host.retries = {true};   // Yes once, then No
         EXPECT_FALSE(Run());
@@ -381,8 +353,8 @@ TEST_F(CopyFilesTest, ProtectedAndAskedFilesAreKeptButListed)
 {
     Archive("setup.fil", {{"user.ini", "shipped"}, {"options.cfg", "shipped"}, {"fresh.ini", "shipped"}});
     fs::create_directories(dest);
-    Write(dest / "user.ini", "mine");
-    Write(dest / "options.cfg", "mine too");
+    WriteAll(dest / "user.ini", "mine");
+    WriteAll(dest / "options.cfg", "mine too");
     config.Value("ProtectedFiles") = "user.ini|fresh.ini";
     config.Value("AskOverwrite") = "options.cfg;your options";
     STRING list;
@@ -402,9 +374,9 @@ TEST_F(CopyFilesTest, UndoneCopyLeavesKeptFilesAlone)
     Archive("setup.fil", {{"user.ini", "shipped"}, {"options.cfg", "shipped"}, {"readme.txt", "new readme"},
                           {"new/file.txt", "new"}, {"bad.bin", "evil", true, true}});
     fs::create_directories(dest);
-    Write(dest / "user.ini", "mine");
-    Write(dest / "options.cfg", "mine too");
-    Write(dest / "readme.txt", "old readme");
+    WriteAll(dest / "user.ini", "mine");
+    WriteAll(dest / "options.cfg", "mine too");
+    WriteAll(dest / "readme.txt", "old readme");
     config.Value("ProtectedFiles") = "user.ini";
     config.Value("AskOverwrite") = "options.cfg";
     host.entries["ToolKey"] = {{"UninstallFiles", 1, "|readme.txt"}};
@@ -424,7 +396,7 @@ TEST_F(CopyFilesTest, CompletedCopyLeavesNoJournal)
 {
     Archive("setup.fil", {{"readme.txt", "new readme"}, {"new/file.txt", "new"}});
     fs::create_directories(dest);
-    Write(dest / "readme.txt", "old readme");
+    WriteAll(dest / "readme.txt", "old readme");
     host.entries["ToolKey"] = {{"UninstallFiles", 1, "|readme.txt"}};
     ASSERT_TRUE(Run());
     EXPECT_EQ(Dest("readme.txt"), "new readme");
@@ -439,8 +411,8 @@ TEST_F(CopyFilesTest, CopyToDestNeverLeavesTheDestination)
 {
     Archive("setup.fil", {{"a.txt", "a"}});
     fs::create_directories(source / "sub");
-    Write(source / "sub" / "inner.dat", "inner");
-    Write(root / "up.dat", "up");
+    WriteAll(source / "sub" / "inner.dat", "inner");
+    WriteAll(root / "up.dat", "up");
     dest = root / "dest" / "app";
     fs::create_directories(dest / "sub");
     config.Value("CopyToDest") = "../up.dat|sub\\inner.dat";

@@ -9,23 +9,11 @@
 
 #include "assertlog.h"
 #include "dynarray.h"
+#include "stringtext.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Text(const STRING& s)
-{
-    return s.NotNull() ? std::string(s.Buffer, s.StrLen) : std::string("<null string>");
-}
-
-std::vector<std::string> Items(DYNARRAY& a)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < a.Count(); ++i)
-        out.push_back(Text(a.Item(i)));
-    return out;
-}
 
 class DynArrayFile : public ::testing::Test {
 protected:

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "install.h"
+#include "stringtext.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Text(const STRING& s) { return s.NotNull() ? std::string(s) : std::string("<null>"); }
 
 std::vector<std::string> KeysOf(STRINGARRAY& array)
 {

@@ -15,20 +15,12 @@
 
 #include "journal.h"
 #include "zipfs.h"
+#include "entrymap.h"
+#include "filebytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // remove_all, read-only files included (Windows refuses to delete those).
 void RemoveAll(const fs::path& root)
@@ -55,41 +47,22 @@ std::map<std::string, std::string> Snapshot(const fs::path& root)
         }
         auto stamp = fs::last_write_time(item.path()).time_since_epoch().count();
         bool readOnly = (fs::status(item.path()).permissions() & fs::perms::owner_write) == fs::perms::none;
-        all[name] = Read(item.path()) + " @" + std::to_string(stamp) + (readOnly ? " ro" : "");
+        all[name] = ReadAll(item.path()) + " @" + std::to_string(stamp) + (readOnly ? " ro" : "");
     }
     return all;
 }
 
 // The uninstall entries, as the registry keeps them.
-class ENTRIES : public JOURNALREGISTRY {
+class ENTRIES : public ENTRYMAP<JOURNALREGISTRY> {
 public:
-    bool ReadEntry(const std::string& key, JOURNALVALUES& values) override
-    {
-        auto it = keys.find(key);
-        if (it == keys.end())
-            return false;
-        values = it->second;
-        return true;
-    }
-    bool RemoveEntry(const std::string& key) override
-    {
-        keys.erase(key);
-        return true;
-    }
-    bool RestoreEntry(const std::string& key, const JOURNALVALUES& values) override
-    {
-        keys[key] = values;
-        return true;
-    }
     std::string Dump()
     {
         std::string text;
-        for (const auto& k : keys)
+        for (const auto& k : entries)
             for (const JOURNALVALUE& v : k.second)
                 text += k.first + "\\" + v.Name + "=" + std::to_string(v.Type) + ":" + v.Data + ";";
         return text;
     }
-    std::map<std::string, JOURNALVALUES> keys;
 };
 
 class JournalTest : public ::testing::Test {
@@ -111,15 +84,15 @@ public:
     void PreviousInstallation()
     {
         fs::create_directories(dest / "bin");
-        Write(dest / "bin" / "app.exe", "old program");
-        Write(dest / "readme.txt", "old readme");
-        Write(dest / "user.ini", "the user's settings");
+        WriteAll(dest / "bin" / "app.exe", "old program");
+        WriteAll(dest / "readme.txt", "old readme");
+        WriteAll(dest / "user.ini", "the user's settings");
         auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
         fs::last_write_time(dest / "bin" / "app.exe", old);
         fs::last_write_time(dest / "readme.txt", old);
         fs::permissions(dest / "readme.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
-        registry.keys["Tool"] = {{"UninstallFiles", 1, "|bin/app.exe|readme.txt"}, {"EstimatedSize", 4, "\x10\0\0\0"}};
+        registry.entries["Tool"] = {{"UninstallFiles", 1, "|bin/app.exe|readme.txt"}, {"EstimatedSize", 4, "\x10\0\0\0"}};
     }
 
     // A file written the way the kit writes it.
@@ -138,7 +111,7 @@ public:
     void Register(JOURNAL& journal)
     {
         journal.EntryWriting();
-        registry.keys["Tool"] = {{"UninstallFiles", 1, "|bin/app.exe|readme.txt|new.dll"}};
+        registry.entries["Tool"] = {{"UninstallFiles", 1, "|bin/app.exe|readme.txt|new.dll"}};
     }
 
     std::string Dest() { return dest.make_preferred().string(); }
@@ -200,7 +173,7 @@ TEST_F(JournalTest, ChangesAreUndoneOrKept)
         for (const CASE& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (keep ? ", kept" : ", undone"));
             RemoveAll(base / "programs");
-            registry.keys.clear();
+            registry.entries.clear();
             if (c.previous)
                 PreviousInstallation();
             auto before = Snapshot(base);
@@ -254,7 +227,7 @@ TEST_F(JournalTest, TheNextStartUndoesAKilledCopy)
         Register(journal);
     }
     // A member half written when the process died: its temporary file.
-    Write(dest / "~setup-rollback" / "~unz1f.tmp", "half");
+    WriteAll(dest / "~setup-rollback" / "~unz1f.tmp", "half");
     // And a record cut short by the kill.
     std::ofstream(dest / "~setup-rollback" / "journal.txt", std::ios::app) << "file data/x";
 
@@ -264,7 +237,7 @@ TEST_F(JournalTest, TheNextStartUndoesAKilledCopy)
     ASSERT_TRUE(JOURNAL::Recover(pointer, "Tool", &registry, failed));
     EXPECT_TRUE(failed.empty());
     EXPECT_EQ(Snapshot(base), before);
-    EXPECT_EQ(registry.keys["Tool"].size(), 2u);
+    EXPECT_EQ(registry.entries["Tool"].size(), 2u);
     EXPECT_FALSE(JOURNAL::Recover(pointer, "Tool", &registry, failed));   // once only
 }
 
@@ -287,7 +260,7 @@ TEST_F(JournalTest, WhatCannotBeUndoneIsNamedAndTriedAgain)
     std::vector<std::string> failed = journal.Rollback();
     EXPECT_EQ(failed, (std::vector<std::string>{Dest() + zipfs::kSeparator + "new.dll",
                                                 (dest / "bin" / "app.exe").make_preferred().string()}));
-    EXPECT_EQ(Read(dest / "readme.txt"), "old readme");
+    EXPECT_EQ(ReadAll(dest / "readme.txt"), "old readme");
     EXPECT_TRUE(fs::exists(pointer));
 
     fs::remove_all(dest / "bin" / "app.exe");
@@ -308,18 +281,18 @@ TEST_F(JournalTest, AForeignOrDamagedJournalIsNotObeyed)
         SCOPED_TRACE(record);
         RemoveAll(base / "programs");
         fs::create_directories(dest / "~setup-rollback");
-        Write(base / "programs" / "outside.txt", "keep");
+        WriteAll(base / "programs" / "outside.txt", "keep");
         std::string line = record;
         std::replace(line.begin(), line.end(), ' ', '\t');
         std::string root = Dest();
         std::string hexTool = "546f6f6c";
-        Write(dest / "~setup-rollback" / "journal.txt", "SETUPJOURNAL 1\t" + root + "\t" + hexTool + "\n" + line + "\n");
-        Write(pointer, root + "\n");
-        registry.keys["Other"] = {{"AppName", 1, "Other"}};
+        WriteAll(dest / "~setup-rollback" / "journal.txt", "SETUPJOURNAL 1\t" + root + "\t" + hexTool + "\n" + line + "\n");
+        WriteAll(pointer, root + "\n");
+        registry.entries["Other"] = {{"AppName", 1, "Other"}};
         std::vector<std::string> failed;
         EXPECT_FALSE(JOURNAL::Recover(pointer, "Tool", &registry, failed));
-        EXPECT_EQ(Read(base / "programs" / "outside.txt"), "keep");
-        EXPECT_EQ(registry.keys.count("Other"), 1u);
+        EXPECT_EQ(ReadAll(base / "programs" / "outside.txt"), "keep");
+        EXPECT_EQ(registry.entries.count("Other"), 1u);
         EXPECT_TRUE(fs::exists(dest / "~setup-rollback" / "journal.txt"));
     }
 }
@@ -368,22 +341,22 @@ TEST_F(JournalTest, AReplacementAtTheRestartIsQueuedAndTakenBack)
             journal.ReplaceAtRestart({held}, &queue);
             // The kit's finished temporary file, as OUTPUT hands it over.
             std::string temp = journal.Folder() + zipfs::kSeparator + "~unz1.tmp";
-            Write(temp, "new program");
+            WriteAll(temp, "new program");
             ASSERT_TRUE(journal.PlaceAtRestart(held, temp, placed));
             EXPECT_EQ(placed, held + ".~setup1");
-            EXPECT_EQ(Read(placed), "new program");
-            EXPECT_EQ(Read(held), "old program");
+            EXPECT_EQ(ReadAll(placed), "new program");
+            EXPECT_EQ(ReadAll(held), "old program");
             EXPECT_EQ(queue.ops, std::vector<std::string>{placed + ">" + held});
             EXPECT_EQ(journal.WaitingForRestart(), std::vector<std::string>{"bin/app.exe;bin/app.exe.~setup1"});
             // A name nobody said was held is not for the restart.
             std::string other = journal.Folder() + zipfs::kSeparator + "~unz2.tmp";
-            Write(other, "x");
+            WriteAll(other, "x");
             std::string none;
             EXPECT_FALSE(journal.PlaceAtRestart((dest / "readme.txt").make_preferred().string(), other, none));
             ASSERT_TRUE(Put(journal, "data.bin", "new data"));
             if (ending == KEEP) {
                 journal.Commit();
-                EXPECT_EQ(Read(placed), "new program");
+                EXPECT_EQ(ReadAll(placed), "new program");
                 EXPECT_EQ(queue.ops.size(), 1u);
                 EXPECT_FALSE(fs::exists(dest / "~setup-rollback"));
                 RemoveAll(base);

@@ -12,12 +12,12 @@
 
 #include "assertlog.h"
 #include "order.h"
+#include "stringtext.h"
+#include "filebytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Text(const STRING& s) { return s.NotNull() ? std::string(s) : std::string("<null>"); }
 
 STRINGARRAY Array(const std::vector<std::pair<std::string, std::string>>& keys)
 {
@@ -25,14 +25,6 @@ STRINGARRAY Array(const std::vector<std::pair<std::string, std::string>>& keys)
     for (const auto& kv : keys)
         array.Value(kv.first.c_str()) = kv.second.c_str();
     return array;
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A folder of its own, current while the test runs (the assertion log lands

@@ -15,6 +15,7 @@
 #include "orderoutput.h"
 #include "smtpserver.h"
 #include "testpaths.h"
+#include "filebytes.h"
 
 namespace {
 
@@ -98,14 +99,6 @@ STRINGARRAY Distributor(const std::string& mailbox)
     return distributor;
 }
 
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 } // namespace
 
 TEST(OrderOutput, PrintReportsTheJobAndOnlySuccessCounts)
@@ -154,7 +147,7 @@ TEST(OrderOutput, SaveWritesTheOrderByteForByte)
         SaveOrder(host, order, Text(text), done);
         EXPECT_EQ(std::vector<std::string>{"info: Saving completed successfully."}, host.Shown);
         EXPECT_TRUE(done);
-        EXPECT_EQ(text, ReadFile(path));   // CR LF and form feeds as they are
+        EXPECT_EQ(text, ReadAll(path));   // CR LF and form feeds as they are
     }
     std::remove(path.c_str());
 

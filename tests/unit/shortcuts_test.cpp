@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "shortcuts.h"
+#include "stringtext.h"
 
 namespace {
-
-std::string Text(const STRING& s) { return s.NotNull() ? std::string(s) : std::string("<null>"); }
 
 TEST(ShortcutEntry, FieldsMarksIconAndWebAddresses)
 {
@@ -19,19 +18,19 @@ TEST(ShortcutEntry, FieldsMarksIconAndWebAddresses)
         int index;
         bool candidate, desktop, web;
     } cases[] = {
-        {"Tool;bin\\tool.exe", "Tool", "bin\\tool.exe", "", "<null>", 0, false, false, false},
+        {"Tool;bin\\tool.exe", "Tool", "bin\\tool.exe", "", "<null string>", 0, false, false, false},
         {"Tool;*bin\\tool.exe;-x;bin\\tool.exe:2", "Tool", "bin\\tool.exe", "-x", "bin\\tool.exe", 2, true, false, false},
         {"Doc;#docs\\a.txt;;docs\\a.ico", "Doc", "docs\\a.txt", "", "docs\\a.ico", 0, false, true, false},
-        {"Both;*#y.exe", "Both", "y.exe", "", "<null>", 0, true, false, false},
-        {"Home;https://example.test/", "Home", "https://example.test/", "", "<null>", 0, false, false, true},
-        {"Home;HTTP://example.test/", "Home", "HTTP://example.test/", "", "<null>", 0, false, false, true},
-        {"Marked;*http://example.test/", "Marked", "http://example.test/", "", "<null>", 0, true, false, true},
-        {"Files;ftp://example.test/", "Files", "ftp://example.test/", "", "<null>", 0, false, false, false},
+        {"Both;*#y.exe", "Both", "y.exe", "", "<null string>", 0, true, false, false},
+        {"Home;https://example.test/", "Home", "https://example.test/", "", "<null string>", 0, false, false, true},
+        {"Home;HTTP://example.test/", "Home", "HTTP://example.test/", "", "<null string>", 0, false, false, true},
+        {"Marked;*http://example.test/", "Marked", "http://example.test/", "", "<null string>", 0, true, false, true},
+        {"Files;ftp://example.test/", "Files", "ftp://example.test/", "", "<null string>", 0, false, false, false},
         // Only digits after the last ":" are an index.
         {"Abs;a.exe;;C:\\icons\\a.ico", "Abs", "a.exe", "", "C:\\icons\\a.ico", 0, false, false, false},
         {"Abs;a.exe;;C:\\icons\\a.dll:12", "Abs", "a.exe", "", "C:\\icons\\a.dll", 12, false, false, false},
         {"Empty;a.exe;;", "Empty", "a.exe", "", "", 0, false, false, false},
-        {"NameOnly", "NameOnly", "", "", "<null>", 0, false, false, false},
+        {"NameOnly", "NameOnly", "", "", "<null string>", 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
@@ -130,8 +129,8 @@ TEST(ShortcutPlan, ProgramGroupGetsLinkInternetShortcutAndUninstallLink)
         Plan("Tool;bin\\tool.exe|Home;https://example.test/|Uninstall Tool;setup.exe;-remove Tool;setup.exe:1", true,
              &lists);
     std::vector<Made> expected = {
-        {"G:\\Group\\Tool.LNK", "Tool", "C:\\Prog\\bin\\tool.exe", "", "C:\\Prog", "<null>", 0, false, false},
-        {"G:\\Group\\Home.URL", "Home", "https://example.test/", "<null>", "<null>", "<null>", 0, true, false},
+        {"G:\\Group\\Tool.LNK", "Tool", "C:\\Prog\\bin\\tool.exe", "", "C:\\Prog", "<null string>", 0, false, false},
+        {"G:\\Group\\Home.URL", "Home", "https://example.test/", "<null string>", "<null string>", "<null string>", 0, true, false},
         {"G:\\Group\\Uninstall Tool.LNK", "Uninstall Tool", "C:\\Prog\\setup.exe", "-remove Tool", "C:\\Prog",
          "C:\\Prog\\setup.exe", 1, false, false},
     };
@@ -148,7 +147,7 @@ TEST(ShortcutPlan, DesktopEntriesGoToTheDesktopWithOrWithoutProgramGroup)
     std::vector<Made> expected = {
         {"G:\\Group\\Tool.LNK", "Tool", "C:\\Prog\\bin\\tool.exe", "-x", "C:\\Prog", "C:\\Prog\\bin\\tool.exe", 2, false,
          false},
-        {"D:\\Desk\\Doc.LNK", "Doc", "C:\\Prog\\docs\\a.txt", "", "C:\\Prog", "<null>", 0, false, true},
+        {"D:\\Desk\\Doc.LNK", "Doc", "C:\\Prog\\docs\\a.txt", "", "C:\\Prog", "<null string>", 0, false, true},
         {"D:\\Desk\\Tool.LNK", "Tool", "C:\\Prog\\bin\\tool.exe", "-x", "C:\\Prog", "C:\\Prog\\bin\\tool.exe", 2, false,
          true},
     };

@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "silent.h"
+#include "stringtext.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ void CommandLine(const std::vector<std::string>& words)
         APP::AddArgument(word.c_str());
 }
 
-std::string Text(const STRING& s) { return s.NotNull() ? std::string(s) : std::string("<null>"); }
-
 } // namespace
 
 TEST(Silent, SwitchesInBothForms)
@@ -28,14 +27,14 @@ TEST(Silent, SwitchesInBothForms)
         bool silent;
         std::string dir;
     } cases[] = {
-        {{}, false, "<null>"},
-        {{"/SILENT"}, true, "<null>"},
+        {{}, false, "<null string>"},
+        {{"/SILENT"}, true, "<null string>"},
         {{"-silent", "/DIR:C:\\Tools\\My Tool"}, true, "C:\\Tools\\My Tool"},
         {{"-DIR", "D:\\Apps\\Tool\\\\"}, false, "D:\\Apps\\Tool"},     // trailing backslashes go
         {{"/DIR:E:\\"}, false, "E:\\"},                               // a drive root keeps its own
-        {{"/SILENTLY"}, false, "<null>"},                             // not a prefix test
-        {{"-remove", "Key", "/SILENT"}, true, "<null>"},
-        {{"-DIR"}, false, "<null>"},                                  // no word follows
+        {{"/SILENTLY"}, false, "<null string>"},                      // not a prefix test
+        {{"-remove", "Key", "/SILENT"}, true, "<null string>"},
+        {{"-DIR"}, false, "<null string>"},                           // no word follows
     };
     for (const auto& c : cases) {
         CommandLine(c.words);

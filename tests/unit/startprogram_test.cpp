@@ -4,15 +4,7 @@
 #include <string>
 
 #include "startprogram.h"
-
-namespace {
-
-std::string Text(const STRING& s)
-{
-    return s.NotNull() ? std::string(s.Buffer, s.StrLen) : std::string("<null string>");
-}
-
-} // namespace
+#include "stringtext.h"
 
 TEST(StartProgram, CommandLineQuotesThePath)
 {

@@ -12,6 +12,7 @@
 
 #include "assertlog.h"
 #include "stringarray.h"
+#include "stringtext.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,11 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Text(const STRING& s)
-{
-    return s.NotNull() ? std::string(s.Buffer, s.StrLen) : std::string("<null string>");
-}
 
 STRING Bytes(const std::string& bytes)
 {

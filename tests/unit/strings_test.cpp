@@ -13,27 +13,10 @@
 #include "strings.h"
 #include "testpaths.h"
 #include "torvo.h"
+#include "stringtext.h"
+#include "filebytes.h"
 
 namespace {
-
-std::string Text(const STRING& s)
-{
-    return s.NotNull() ? std::string(s.Buffer, s.StrLen) : std::string("<null string>");
-}
-
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string AllBytes()
 {
@@ -66,10 +49,10 @@ void SetEnv(const char* name, const char* value)
 // switched off meanwhile; nested ones put back what the outer one set.
 class Assertions {
 public:
-    Assertions() : start_(ReadFile("assert.log").size()), dialogWasOff_(SetNoAssertDialog(true)) {}
+    Assertions() : start_(ReadAll("assert.log").size()), dialogWasOff_(SetNoAssertDialog(true)) {}
     ~Assertions() { SetNoAssertDialog(dialogWasOff_); }
 
-    std::string Log() const { return ReadFile("assert.log").substr(start_); }
+    std::string Log() const { return ReadAll("assert.log").substr(start_); }
     bool Raised(const std::string& condition) const
     {
         return Log().find("Condition: " + condition + "\r\n") != std::string::npos;
@@ -220,7 +203,7 @@ TEST(StringGrowth, DynablockStartsAt32KAndIsLogged)
     AppendOneByOne(s, 40000);
     LogOption("/LOGITCLOSE");
     EXPECT_TRUE(s.Flags & STRINGFLAG_DYNABLOCK);
-    std::string log = ReadFile(logName);
+    std::string log = ReadAll(logName);
     EXPECT_NE(std::string::npos, log.find("STRING::Make Upgrade String to STRINGFLAG_DYNABLOCK\r\n"));
     EXPECT_NE(std::string::npos, log.find("STRING::Make STRINGFLAG_DYNABLOCK new blocksize 24576\r\n"));
     std::remove(logName.c_str());
@@ -654,17 +637,17 @@ TEST(StringFile, TextModeWritesCrLfAndReadsItBack)
     std::string name = testpaths::Binary("strings_text.txt");
     STRING s("line one\nline two\n");
     ASSERT_TRUE(s.Save(name.c_str(), "w"));
-    EXPECT_EQ("line one\r\nline two\r\n", ReadFile(name));
+    EXPECT_EQ("line one\r\nline two\r\n", ReadAll(name));
 
     STRING back("previous");
     ASSERT_TRUE(back.Load(name.c_str(), "r"));
     EXPECT_EQ("line one\nline two\n", Text(back));
 
-    WriteFile(name, std::string("a\r\nb\rc\x1a" "after", 12));
+    WriteAll(name, std::string("a\r\nb\rc\x1a" "after", 12));
     ASSERT_TRUE(back.Load(name.c_str(), "r"));
     EXPECT_EQ("a\nb\rc", Text(back)) << "CR LF becomes LF, a lone CR stays, Ctrl-Z ends the file";
 
-    WriteFile(name, "");
+    WriteAll(name, "");
     STRING empty;
     ASSERT_TRUE(empty.Load(name.c_str(), "r"));
     EXPECT_TRUE(empty.NotNull());
@@ -684,7 +667,7 @@ TEST(StringFile, BinaryModeKeepsEveryByteAcrossReadChunks)
     EXPECT_EQ(bytes, Text(back));
 
     ASSERT_TRUE(STRING().Save(name.c_str(), "wb"));
-    EXPECT_EQ("", ReadFile(name)) << "a null string writes nothing";
+    EXPECT_EQ("", ReadAll(name)) << "a null string writes nothing";
     std::remove(name.c_str());
 }
 

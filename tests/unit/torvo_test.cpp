@@ -18,18 +18,11 @@
 #include "appstate.h"
 #include "osys.h"
 #include "torvo.h"
+#include "filebytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> SplitCrLf(const std::string& text)
 {

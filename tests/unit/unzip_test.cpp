@@ -6,6 +6,7 @@
 
 #include "testpaths.h"
 #include "torvo.h"
+#include "filebytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -183,21 +184,6 @@ std::string MakeZip(const std::vector<MEMBER>& members, bool zip64End = false, c
 }
 
 // ---------------------------------------------------------------- files
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary | std::ios::ate);
-    std::string data(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0);
-    in.read(&data[0], static_cast<std::streamsize>(data.size()));
-    return data;
-}
-
-void WriteAll(const fs::path& p, const std::string& data)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
 
 // Every file and folder below root, relative, with "/".
 std::set<std::string> Tree(const fs::path& root)

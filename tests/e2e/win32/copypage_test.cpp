@@ -14,6 +14,7 @@
 
 #include "setupfolder.h"
 #include "uidriver.h"
+#include "wizard.h"
 #include "zipwriter.h"
 
 namespace ui = uidriver;
@@ -45,7 +46,7 @@ std::string EntryValue(const std::string& iniKey, const char* name)
     return value;
 }
 
-class CopyPageTest : public testing::Test {
+class CopyPageTest : public e2e::WizardTest {
 protected:
     void SetUp() override
     {
@@ -74,22 +75,9 @@ protected:
         keys.insert(keys.end(), more.begin(), more.end());
         folder.WriteConfig(keys);
         ASSERT_TRUE(folder.Start("/LANG:ENGL")) << ui::LastError();
-        frame = ui::WaitForWindow(folder.Window(Title), 15000);
-        ASSERT_TRUE(frame) << ui::LastError();
-        ASSERT_TRUE(Page(WELCOME));
+        WaitForFrame();
+        GoToDestination();
         Press(NEXT);
-        ASSERT_TRUE(Page(LICENCE));
-        ASSERT_TRUE(ui::SetCheck(Item(241), true)) << ui::LastError();
-        ASSERT_TRUE(ui::WaitForEnabled(Item(NEXT), true)) << ui::LastError();
-        Press(NEXT);
-        ASSERT_TRUE(Page(DESTINATION));
-        Press(NEXT);
-    }
-    // Waits until the page with the marker control shows.
-    bool Page(int marker, int timeoutMs = 10000)
-    {
-        return ui::WaitFor([&] { return ui::IsVisible(ui::Control(frame, marker)); },
-                           "page with control " + std::to_string(marker), timeoutMs);
     }
     // Waits for the end of a copy that went through.
     void WaitCopied(int timeoutMs = 20000)
@@ -97,16 +85,6 @@ protected:
         ASSERT_TRUE(Page(COPY));
         ASSERT_TRUE(ui::WaitForText(Item(STATUS), Copied, timeoutMs)) << ui::LastError();
         ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
-    }
-    HWND Item(int id) { return ui::Control(frame, id); }
-    void Press(int id) { ASSERT_TRUE(ui::Click(Item(id))) << ui::LastError(); }
-    void CancelWizard()
-    {
-        Press(CANCEL);
-        HWND box = ui::WaitForMessageBox(folder.Window(Title));
-        ASSERT_TRUE(box) << ui::LastError();
-        ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
-        EXPECT_EQ(folder.WaitForExit(), 0);
     }
     // The hook lines of the copy events, in order.
     std::vector<std::string> CopyHookLines()
@@ -119,10 +97,8 @@ protected:
     }
     static std::string Handle(HWND window) { return std::to_string(reinterpret_cast<intptr_t>(window)); }
 
-    e2e::SetupFolder folder;
     std::string iniKey, dest;
     KeyValues base;
-    HWND frame = nullptr;
 };
 
 TEST_F(CopyPageTest, InstallsTheProductListsItAndRegistersIt)
@@ -210,7 +186,7 @@ TEST_F(CopyPageTest, NoCopyCompleteGoesOnByItself)
 {
     Archive("setup.fil", {{"readme.txt", "Read me."}});
     StartAndLeaveDestination({{"NoCopyComplete", "1"}});
-    ASSERT_TRUE(Page(SHORTCUTS, 20000)) << ui::LastError();
+    ASSERT_TRUE(Page(SHORTCUTS, nullptr, 20000)) << ui::LastError();
     EXPECT_EQ(Dest("readme.txt"), "Read me.");
     EXPECT_EQ(EntryValue(iniKey, "UninstallFiles"), "|readme.txt");
     CancelWizard();
@@ -348,7 +324,7 @@ TEST_F(CopyPageTest, NextPressedAsTheCopyEndsMovesOnePage)
     Archive("setup.fil", {{"readme.txt", "Read me."}});
     folder.AddHook("samplehook_pressnext");
     StartAndLeaveDestination({{"NoCopyComplete", "1"}});
-    ASSERT_TRUE(Page(SHORTCUTS, 20000)) << ui::LastError();
+    ASSERT_TRUE(Page(SHORTCUTS, nullptr, 20000)) << ui::LastError();
     Sleep(1500);
     EXPECT_TRUE(ui::IsVisible(ui::Control(frame, SHORTCUTS)));
     CancelWizard();

@@ -11,6 +11,7 @@
 
 #include "setupfolder.h"
 #include "uidriver.h"
+#include "wizard.h"
 #include "win32/printcheck.h"
 
 namespace ui = uidriver;
@@ -24,7 +25,7 @@ enum { BACK = 10780, NEXT = 10781, CANCEL = 2, TITLE = 10782, SUBTITLE = 10783, 
 
 const char* const Title = "Tool Setup";   // "Torvo Setup" with the product's name
 
-class InstallerTest : public testing::Test {
+class InstallerTest : public e2e::WizardTest {
 protected:
     void SetUp() override
     {
@@ -49,19 +50,10 @@ protected:
     // starts setup.exe; waits for the wizard frame unless told otherwise.
     void Start(const KeyValues& more = {}, const std::string& words = std::string(), bool waitForFrame = true)
     {
-        KeyValues keys = base;
-        for (const auto& kv : more) {
-            bool replaced = false;
-            for (auto& k : keys)
-                if (k.first == kv.first) k.second = kv.second, replaced = true;
-            if (!replaced) keys.push_back(kv);
-        }
-        folder.WriteConfig(keys);
+        folder.WriteConfig(e2e::Merged(base, more));
         StartBare(words);
-        if (waitForFrame) {
-            frame = ui::WaitForWindow(folder.Window(frameTitle), 15000);
-            ASSERT_TRUE(frame) << ui::LastError();
-        }
+        if (waitForFrame)
+            WaitForFrame();
     }
     // English unless the words choose a language.
     void StartBare(const std::string& words = std::string())
@@ -71,53 +63,6 @@ protected:
         started = true;
     }
 
-    // Waits until the page with the marker control runs (a page other than
-    // notThis): the marker is there and the frame's loop answers.
-    HWND Page(int marker, HWND notThis = nullptr)
-    {
-        HWND page = nullptr;
-        bool ok = ui::WaitFor(
-            [&] {
-                HWND control = ui::Control(frame, marker);
-                page = control ? GetParent(control) : nullptr;
-                return page && page != notThis && IsWindowVisible(control);
-            },
-            "page with control " + std::to_string(marker), 10000);
-        if (!ok) {
-            ADD_FAILURE() << ui::LastError() << "; header: " << ui::Text(Item(TITLE));
-            return nullptr;
-        }
-        DWORD_PTR unused = 0;
-        SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &unused);
-        return page;
-    }
-    // A control of the frame (its buttons and header) or of the current page:
-    // the frame's separators have ids 100 and 101 too.
-    HWND Item(int id)
-    {
-        bool ofFrame = id == CANCEL || (id >= BACK && id <= 10793);
-        HWND page = FindWindowExA(frame, nullptr, "#32770", nullptr);
-        return ofFrame || !page ? GetDlgItem(frame, id) : ui::Control(page, id);
-    }
-    std::string TextOf(int id) { return ui::Text(Item(id)); }
-    bool Enabled(int id) { return ui::IsEnabled(Item(id)); }
-    void Press(int id) { ASSERT_TRUE(ui::Click(Item(id))) << ui::LastError(); }
-
-    void AcceptLicence()
-    {
-        ASSERT_TRUE(Page(LICENCE));
-        ASSERT_TRUE(ui::SetCheck(Item(241), true)) << ui::LastError();
-        ASSERT_TRUE(ui::WaitForEnabled(Item(NEXT), true)) << ui::LastError();
-        Press(NEXT);
-    }
-    // Welcome, licence and on to the destination page of a new installation.
-    void GoToDestination()
-    {
-        ASSERT_TRUE(Page(WELCOME));
-        Press(NEXT);
-        AcceptLicence();
-        ASSERT_TRUE(Page(DESTINATION));
-    }
     // Presses Next on the pages between the destination and the page with
     // the marker (copying, shortcuts: no program group), each once it is ready.
     HWND PressOnUntil(int marker)
@@ -141,15 +86,6 @@ protected:
         ADD_FAILURE() << "no page with control " << marker << "; header: " << TextOf(TITLE);
         return nullptr;
     }
-    // Cancel, answered No: the wizard ends.
-    void CancelWizard()
-    {
-        Press(CANCEL);
-        HWND box = ui::WaitForMessageBox(folder.Window(frameTitle));
-        ASSERT_TRUE(box) << ui::LastError();
-        ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
-        EXPECT_EQ(folder.WaitForExit(), 0);
-    }
     std::string HookLine(int event)
     {
         for (const std::string& line : folder.HookLog())
@@ -157,13 +93,9 @@ protected:
         return std::string();
     }
 
-    e2e::SetupFolder folder;
     std::string iniKey;
     std::string dest;
     KeyValues base;
-    HWND frame = nullptr;
-    std::string frameTitle = Title;   // the wizard's title, a glob
-    bool started = false;
 };
 
 TEST_F(InstallerTest, MissingSetupCfgShowsTheErrorBoxAndNothingElse)

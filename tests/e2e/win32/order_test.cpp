@@ -11,6 +11,7 @@
 #include "setupfolder.h"
 #include "stringarray.h"
 #include "uidriver.h"
+#include "wizard.h"
 
 namespace ui = uidriver;
 using e2e::KeyValues;
@@ -49,10 +50,11 @@ const KeyValues South = {{"Distributor", "South Ltd\r\nBristol"},
                          {"Prod2", "Manual"},
                          {"Price2", "5.00|1"}};
 
-class OrderTest : public testing::Test {
+class OrderTest : public e2e::WizardTest {
 protected:
     void SetUp() override
     {
+        frameTitle = "*Tool";
         folder.WriteConfig(North, "north.cfg");
         folder.WriteConfig(South, "south.cfg");
         base = {{"AppName", "Tool"}, {"AppVersion", "3.0"}, {"Distributor", "north.cfg;North|south.cfg;South"},
@@ -72,79 +74,12 @@ protected:
     // the order form and waits for its frame.
     void Start(const KeyValues& more = {}, const std::string& words = "/LANG:ENGL")
     {
-        KeyValues keys = base;
-        for (const auto& kv : more) {
-            bool replaced = false;
-            for (auto& k : keys)
-                if (k.first == kv.first) k.second = kv.second, replaced = true;
-            if (!replaced) keys.push_back(kv);
-        }
-        folder.WriteConfig(keys, "order.cfg");
+        folder.WriteConfig(e2e::Merged(base, more), "order.cfg");
         ASSERT_TRUE(folder.Start("-order /LOG:1 " + words)) << ui::LastError();
         started = true;
-        frame = ui::WaitForWindow(folder.Window("*Tool"), 15000);
-        ASSERT_TRUE(frame) << ui::LastError();
+        WaitForFrame();
     }
 
-    // Waits until the page with the marker runs (a page other than notThis).
-    HWND Page(int marker, HWND notThis = nullptr)
-    {
-        HWND page = nullptr;
-        bool ok = ui::WaitFor(
-            [&] {
-                HWND control = ui::Control(frame, marker);
-                page = control ? GetParent(control) : nullptr;
-                return page && page != notThis && IsWindowVisible(control);
-            },
-            "page with control " + std::to_string(marker), 10000);
-        if (!ok) {
-            ADD_FAILURE() << ui::LastError() << "; header: " << ui::Text(GetDlgItem(frame, TITLE));
-            return nullptr;
-        }
-        DWORD_PTR unused = 0;
-        SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &unused);
-        return page;
-    }
-    HWND Item(int id)
-    {
-        bool ofFrame = id == CANCEL || id == HELP || (id >= BACK && id <= 10793);
-        HWND page = FindWindowExA(frame, nullptr, "#32770", nullptr);
-        return ofFrame || !page ? GetDlgItem(frame, id) : GetDlgItem(page, id);
-    }
-    std::string TextOf(int id) { return ui::Text(Item(id)); }
-    void Press(int id) { ASSERT_TRUE(ui::Click(Item(id))) << ui::LastError(); }
-    void Type(int id, const std::string& text) { ASSERT_TRUE(ui::Type(Item(id), text)) << ui::LastError(); }
-    // Presses Next and waits for the page with marker.
-    HWND Next(int marker)
-    {
-        HWND current = FindWindowExA(frame, nullptr, "#32770", nullptr);
-        if (!ui::Click(Item(NEXT))) {
-            ADD_FAILURE() << ui::LastError();
-            return nullptr;
-        }
-        return Page(marker, current);
-    }
-    HWND Back(int marker)
-    {
-        HWND current = FindWindowExA(frame, nullptr, "#32770", nullptr);
-        if (!ui::Click(Item(BACK))) {
-            ADD_FAILURE() << ui::LastError();
-            return nullptr;
-        }
-        return Page(marker, current);
-    }
-    // A message box of setup.exe whose text contains part; answered.
-    std::string Answer(const std::string& answer)
-    {
-        HWND box = ui::WaitForMessageBox(folder.Window("*"), 10000);
-        if (!box) {
-            ADD_FAILURE() << ui::LastError();
-            return std::string();
-        }
-        std::string text = ui::MessageBoxText(box);
-        EXPECT_TRUE(ui::AnswerMessageBox(box, answer)) << ui::LastError();
-        return text;
-    }
     void CancelAndClose(const std::string& question = "The order is not complete yet.")
     {
         Press(CANCEL);
@@ -162,10 +97,7 @@ protected:
         return config.Has(key) ? std::string(config.Value(key)) : std::string("<missing>");
     }
 
-    e2e::SetupFolder folder;
     KeyValues base;
-    HWND frame = nullptr;
-    bool started = false;
 };
 
 TEST_F(OrderTest, WelcomeShowsTheProductLineAndTheFirstLineOfTheMessage)

@@ -20,6 +20,7 @@
 #include "stringarray.h"
 #include "testpaths.h"
 #include "uidriver.h"
+#include "wizard.h"
 
 namespace ui = uidriver;
 using e2e::KeyValues;
@@ -38,7 +39,7 @@ enum { PRINTERLIST = 1139 };  // the print dialog's printer box (cmb4)
 const char* const CardNumber = "4111-5555-6666-7777";
 const char* const CardExpiry = "11/31";
 
-class OrderOutputTest : public testing::Test {
+class OrderOutputTest : public e2e::WizardTest {
 protected:
     void TearDown() override
     {
@@ -72,64 +73,8 @@ protected:
         folder.WriteConfig(keys, "order.cfg");
         ASSERT_TRUE(folder.Start("-order /LOG:1 " + words)) << ui::LastError();
         started = true;
-        frame = ui::WaitForWindow(folder.Window("*Tool"), 15000);
-        ASSERT_TRUE(frame) << ui::LastError();
-    }
-
-    HWND Page(int marker, HWND notThis = nullptr)
-    {
-        HWND page = nullptr;
-        bool ok = ui::WaitFor(
-            [&] {
-                HWND control = ui::Control(frame, marker);
-                page = control ? GetParent(control) : nullptr;
-                return page && page != notThis && IsWindowVisible(control);
-            },
-            "page with control " + std::to_string(marker), 15000);
-        if (!ok) {
-            ADD_FAILURE() << ui::LastError();
-            return nullptr;
-        }
-        DWORD_PTR unused = 0;
-        SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &unused);
-        return page;
-    }
-    HWND Item(int id)
-    {
-        bool ofFrame = id == CANCEL || (id >= BACK && id <= 10793);
-        HWND page = FindWindowExA(frame, nullptr, "#32770", nullptr);
-        return ofFrame || !page ? GetDlgItem(frame, id) : GetDlgItem(page, id);
-    }
-    // The wizard takes clicks again once a message box or dialog closed.
-    void Press(int id)
-    {
-        ASSERT_TRUE(ui::WaitForEnabled(frame, true)) << ui::LastError();
-        ASSERT_TRUE(ui::Click(Item(id))) << ui::LastError();
-    }
-    void Type(int id, const std::string& text) { ASSERT_TRUE(ui::Type(Item(id), text)) << ui::LastError(); }
-    HWND Next(int marker)
-    {
-        HWND current = FindWindowExA(frame, nullptr, "#32770", nullptr);
-        ui::WaitForEnabled(frame, true);
-        if (!ui::Click(Item(NEXT))) {
-            ADD_FAILURE() << ui::LastError();
-            return nullptr;
-        }
-        return Page(marker, current);
-    }
-    // The text of the message box that comes up, answered.
-    std::string Answer(const std::string& answer = "ok")
-    {
-        HWND box = ui::WaitForMessageBox(folder.Window("*"), 20000);
-        if (!box) {
-            ADD_FAILURE() << ui::LastError();
-            return std::string();
-        }
-        std::string text = ui::MessageBoxText(box);
-        EXPECT_TRUE(ui::AnswerMessageBox(box, answer)) << ui::LastError();
-        // The next box or click must not find this one on its way out.
-        EXPECT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
-        return text;
+        frameTitle = "*Tool";
+        WaitForFrame();
     }
 
     // From the welcome page to the output page with one order of slot 0
@@ -248,9 +193,6 @@ protected:
         return nullptr;
     }
 
-    e2e::SetupFolder folder;
-    HWND frame = nullptr;
-    bool started = false;
 };
 
 std::string LinuxPath(const std::string& windowsPath) { return outside::UnixPath(windowsPath); }

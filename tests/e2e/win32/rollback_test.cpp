@@ -13,6 +13,7 @@
 
 #include "setupfolder.h"
 #include "uidriver.h"
+#include "wizard.h"
 #include "zipwriter.h"
 
 namespace ui = uidriver;
@@ -155,7 +156,7 @@ private:
     std::string mount, link;
 };
 
-class RollbackTest : public testing::Test {
+class RollbackTest : public e2e::WizardTest {
 protected:
     void SetUp() override
     {
@@ -212,15 +213,8 @@ protected:
     void StartAndCopy()
     {
         ASSERT_TRUE(folder.Start("/LANG:ENGL")) << ui::LastError();
-        frame = ui::WaitForWindow(folder.Window(Title), 15000);
-        ASSERT_TRUE(frame) << ui::LastError();
-        ASSERT_TRUE(Page(WELCOME));
-        Press(NEXT);
-        ASSERT_TRUE(Page(LICENCE));
-        ASSERT_TRUE(ui::SetCheck(Item(241), true)) << ui::LastError();
-        ASSERT_TRUE(ui::WaitForEnabled(Item(NEXT), true)) << ui::LastError();
-        Press(NEXT);
-        ASSERT_TRUE(Page(DESTINATION));
+        WaitForFrame();
+        GoToDestination();
         Press(NEXT);
         ASSERT_TRUE(Page(COPY));
     }
@@ -246,25 +240,7 @@ protected:
         ASSERT_TRUE(ui::AnswerMessageBox(box, "ok")) << ui::LastError();
         ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
     }
-    void CancelWizard()
-    {
-        Press(CANCEL);
-        HWND box = ui::WaitForMessageBox(folder.Window(Title));
-        ASSERT_TRUE(box) << ui::LastError();
-        ASSERT_TRUE(ui::AnswerMessageBox(box, "no")) << ui::LastError();
-        EXPECT_EQ(folder.WaitForExit(), 0);
-    }
-    bool Page(int marker, int timeoutMs = 10000)
-    {
-        return ui::WaitFor([&] { return ui::IsVisible(ui::Control(frame, marker)); },
-                           "page with control " + std::to_string(marker), timeoutMs);
-    }
-    HWND Item(int id) { return ui::Control(frame, id); }
-    void Press(int id) { ASSERT_TRUE(ui::Click(Item(id))) << ui::LastError(); }
-
-    e2e::SetupFolder folder;
     std::string iniKey, dest;
-    HWND frame = nullptr;
 };
 
 // Over an earlier installation: every byte, time and attribute of it is back,

@@ -14,20 +14,13 @@
 
 #include "testpaths.h"
 #include "uidriver.h"
+#include "filebytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const int RunTimeout = 30000;
-
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every text appears in the log, each after the one before.
 testing::AssertionResult InOrder(const std::string& log, std::initializer_list<std::string> texts)

@@ -13,6 +13,7 @@
 #include "outside.h"
 #include "setupfolder.h"
 #include "uidriver.h"
+#include "wizard.h"
 #include "zipwriter.h"
 
 namespace ui = uidriver;
@@ -110,13 +111,7 @@ protected:
             for (const std::string& name : without) dropped = dropped || name == kv.first;
             if (!dropped) keys.push_back(kv);
         }
-        for (const auto& kv : more) {
-            bool replaced = false;
-            for (auto& k : keys)
-                if (k.first == kv.first) k.second = kv.second, replaced = true;
-            if (!replaced) keys.push_back(kv);
-        }
-        folder.WriteConfig(keys);
+        folder.WriteConfig(e2e::Merged(keys, more));
         ASSERT_TRUE(folder.Start("/LANG:ENGL")) << ui::LastError();
         started = true;
         frame = ui::WaitForWindow(folder.Window(Title), 15000);

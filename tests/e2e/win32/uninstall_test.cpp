@@ -20,6 +20,7 @@
 #include "smtpserver.h"
 #include "uidriver.h"
 #include "testpaths.h"
+#include "wizard.h"
 #include "zipwriter.h"
 
 namespace ui = uidriver;
@@ -232,13 +233,7 @@ protected:
     {
         KeyValues keys = base;
         keys.push_back({"IniKey", iniKey});
-        for (const auto& kv : more) {
-            bool replaced = false;
-            for (auto& k : keys)
-                if (k.first == kv.first) k.second = kv.second, replaced = true;
-            if (!replaced) keys.push_back(kv);
-        }
-        folder.WriteConfig(keys);
+        folder.WriteConfig(e2e::Merged(keys, more));
         ASSERT_TRUE(folder.Start("/LANG:ENGL")) << ui::LastError();
         frame = ui::WaitForWindow(folder.Window("Tool Setup"), 15000);
         ASSERT_TRUE(frame) << ui::LastError();

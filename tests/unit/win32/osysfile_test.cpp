@@ -11,13 +11,9 @@
 
 #include "assertlog.h"
 #include "osysfile.h"
+#include "stringtext.h"
 
 namespace {
-
-std::string Text(const STRING& s)
-{
-    return s.NotNull() ? std::string(s.Buffer, s.StrLen) : std::string("<null string>");
-}
 
 std::string KnownFolder(REFKNOWNFOLDERID id)
 {

@@ -13,15 +13,11 @@
 #include "assertlog.h"
 #include "registry.h"
 #include "torvo.h"
+#include "stringtext.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Text(const STRING& s)
-{
-    return s.NotNull() ? std::string(s.Buffer, s.StrLen) : std::string("<null string>");
-}
 
 // A key below HKEY_CURRENT_USER\Software\Torvo for one test, removed afterwards.
 class Registry : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include "appstate.h"
 #include "osys.h"
 #include "torvo.h"
+#include "filebytes.h"
 
 namespace fs = std::filesystem;
 
@@ -88,14 +89,6 @@ private:
     std::vector<BOX> boxes;
     HWND last = nullptr;
 };
-
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class TorvoDialogTest : public testing::Test {
 protected:
