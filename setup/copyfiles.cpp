@@ -165,7 +165,71 @@ void RollBack(COPYHOST& host, STRINGARRAY& config, JOURNAL& journal)
     host.Tell(host.Text(COPY_STRING_CAPTION), RollbackMessage(host, config, failed));
 }
 
+// Held files are met before anything is replaced: once, with the programs
+// named, instead of a retry question per member. False: the user cancelled.
+bool SettleFilesInUse(COPYHOST& host, const COPYJOB& job, JOURNAL* journal)
+{
+    if (!job.InUse)
+        return true;
+    STRINGARRAY& config = *job.Config;
+    // Captioned like the wizard: the product's name in place of the maker's.
+    STRING caption = host.Text(COPY_STRING_CAPTION);
+    caption.Replace("Torvo", config.Value("AppName").Text());
+    INUSETEXTS texts{caption, host.Text(INUSE_STRING_INSTALL), config.Value("AppName"), host.Text(INUSE_STRING_UNNAMED)};
+    INUSEOUTCOME outcome = ResolveFilesInUse(*job.InUse, FilesToReplace(host, job), job.InUseOptions, texts);
+    if (outcome.Action == INUSE_CANCEL)
+        return false;
+    // Without a journal nothing could take the queued renames back: the
+    // held files then meet the retry question as before.
+    if (outcome.Action == INUSE_ATRESTART && journal && job.Restart)
+        journal->ReplaceAtRestart(outcome.AtRestart, job.Restart);
+    return true;
+}
+
+// "|name;waiting" for each file that waits for the restart.
+STRING WaitingList(const std::vector<std::string>& waiting)
+{
+    STRING list("");
+    for (const std::string& element : waiting) {
+        list += "|";
+        list += element.c_str();
+        LogLine("CopyProductFiles waits for the restart: %s\n", element.c_str());
+    }
+    return list;
+}
+
 } // namespace
+
+std::vector<std::string> FilesToReplace(UNZIPQUESTION& texts, const COPYJOB& job)
+{
+    std::vector<std::string> files;
+    auto add = [&](const STRING& name) {
+        std::string path = KitPath(job.DestDir, name);
+        for (char& c : path)
+            c = c == '/' ? zipfs::kSeparator : c;
+        if (zipfs::Exists(path) && !zipfs::IsDirectory(path))
+            files.push_back(path);
+    };
+    for (int i = 0; i < 2; ++i) {
+        std::string archivePath = KitPath(job.SourceDir, CopyArchives[i]);
+        if (!zipfs::Exists(archivePath))
+            break;
+        UNZIPPER archive(archivePath.c_str(), job.Config->Value("AskOverwrite"), job.Config->Value("ProtectedFiles"),
+                         &texts);
+        if (!archive.IsListed())
+            continue;   // the copy itself asks about it
+        STRING name;
+        for (archive.First(name); name.Length() > 0; archive.Next(name))
+            if (ZipNameIsSafe(std::string(name.Text())))
+                add(name);
+    }
+    ForEachListElement(job.Config->Value("CopyToDest"), [&](const STRING& element) {
+        if (ZipNameIsSafe(std::string(element.Text())))
+            add(element);
+        return true;
+    });
+    return files;
+}
 
 std::string RollbackPointer(const STRING& pointerDir, STRINGARRAY& config)
 {
@@ -222,6 +286,13 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     ConfigDefault(config, "ProtectedFiles", "");
     JOURNAL journal(job.DestDir.Text(), RollbackPointer(job.PointerDir, config), config.Value("IniKey").Text(), &host);
     zipfs::CHANGES* changes = journal.Begin() ? &journal : nullptr;
+    if (!SettleFilesInUse(host, job, changes ? &journal : nullptr)) {
+        LogLine("CopyProductFiles cancelled: files in use\n");
+        if (changes)
+            journal.Rollback();   // only the folders made for the destination
+        host.Aborted();
+        return false;
+    }
     for (int i = 0; i < 2; ++i) {
         if (i > 0 && !zipfs::Exists(KitPath(job.SourceDir, CopyArchives[i])))
             break;
@@ -235,10 +306,14 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     CopyListedFiles(job, list, changes);
     host.SetProgress(100);
 
+    std::vector<std::string> waiting = journal.WaitingForRestart();
+    if (!waiting.empty())
+        NoteRestartNeeded();
     if (config.Value("IniKey").Text()[0] != '\0') {
         if (changes)
             journal.EntryWriting();
         host.RegisterInstallation(job, list);
+        host.RegisterRestartFiles(job, WaitingList(waiting));
     }
     if (SetupHook)
         SetupHook(SETUPHOOK_FILESCOPIED, job.DestDir);

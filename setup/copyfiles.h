@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "inuse.h"
 #include "journal.h"
 #include "stringarray.h"
 #include "strings.h"
@@ -24,6 +25,10 @@ enum {
     COPY_STRING_RETRY = 2988      // "$FILE" could not be installed ("$PROGRAM"): try again?
 };
 
+// The files of the destination that the copy would replace: every member of
+// the archives and every CopyToDest file that is there already (full paths).
+std::vector<std::string> FilesToReplace(UNZIPQUESTION& texts, const struct COPYJOB& job);
+
 // The copy step's surroundings. Text and AskYesNo (from UNZIPQUESTION) serve
 // the replace question of the ask list too; the uninstall entries
 // (JOURNALREGISTRY) are read before the entry is written and put back when the
@@ -37,6 +42,10 @@ public:
     // Registers the installation (the uninstall entry) with its files; the
     // entry's values come from the job, never from the program's globals.
     virtual void RegisterInstallation(const struct COPYJOB& job, const STRING& installedFiles) = 0;
+    // After RegisterInstallation: the files whose new versions wait for the
+    // restart, "|name;waiting name" for each (empty: none), kept with the
+    // uninstall entry so that a removal before the restart finds them.
+    virtual void RegisterRestartFiles(const struct COPYJOB& job, const STRING& waiting) = 0;
     // Everything is installed: Next and Cancel become usable; goOn presses
     // Next at once (NoCopyComplete), otherwise the user is told and Next is
     // made the default button.
@@ -58,6 +67,9 @@ struct COPYJOB {
     STRING DestDir;
     STRING InstallMode;      // "0", "1" or "2", told to hook event 6
     STRING PointerDir;       // where the next start looks for an unfinished copy (TEMP); empty: nowhere
+    INUSEHOST* InUse = nullptr;        // finds the files running programs hold; null: nobody looks
+    RESTARTQUEUE* Restart = nullptr;   // where replacements wait for the restart
+    INUSEOPTIONS InUseOptions{};
 };
 
 // The archives in the order they are installed; only the first must exist.

@@ -4,6 +4,7 @@
 //   SETUPJOURNAL 1 <root> <product key in hex>    (the first line)
 //   root <levels above the destination>
 //   folder <name>      file <name>      replaced <name> <aside>
+//   later <name> <waiting name>
 //   entry <key in hex> <0|1> [<value name in hex>,<type>,<data in hex>]...
 // Names are below the destination with "/" between folders. A line is
 // written whole with one call; a last line without its line end (a kill in
@@ -113,6 +114,7 @@ std::string Record(const JOURNALENTRY& e)
     case JOURNAL_FOLDER: return "folder\t" + e.Name;
     case JOURNAL_FILE: return "file\t" + e.Name;
     case JOURNAL_REPLACED: return "replaced\t" + e.Name + "\t" + e.Aside;
+    case JOURNAL_LATER: return "later\t" + e.Name + "\t" + e.Aside;
     case JOURNAL_ENTRY: break;
     }
     std::string line = "entry\t" + Hex(e.Name) + "\t" + (e.Existed ? "1" : "0");
@@ -143,6 +145,12 @@ bool Parse(const std::string& line, const std::string& product, JOURNALENTRY& e)
         e.Name = f[1];
         e.Aside = f[2];
         return ZipNameIsSafe(e.Name) && IsPlainName(e.Aside);
+    }
+    if (kind == "later" && f.size() == 3) {
+        e.Kind = JOURNAL_LATER;
+        e.Name = f[1];
+        e.Aside = f[2];
+        return ZipNameIsSafe(e.Name) && ZipNameIsSafe(e.Aside);
     }
     if (kind != "entry" || f.size() < 3 || !Unhex(f[1], e.Name) || !SameText(e.Name, product))
         return false;
@@ -218,7 +226,7 @@ std::string JOURNAL::Full(const std::string& name) const
 bool JOURNAL::Append(const JOURNALENTRY& entry)
 {
     entries.push_back(entry);
-    if (entry.Kind == JOURNAL_FILE || entry.Kind == JOURNAL_REPLACED)
+    if (entry.Kind == JOURNAL_FILE || entry.Kind == JOURNAL_REPLACED || entry.Kind == JOURNAL_LATER)
         touched.insert(entry.Name);
     if (!file)
         return false;
@@ -319,7 +327,7 @@ bool JOURNAL::Load()
     }
     for (const JOURNALENTRY& e : read) {
         entries.push_back(e);
-        if (e.Kind == JOURNAL_FILE || e.Kind == JOURNAL_REPLACED)
+        if (e.Kind == JOURNAL_FILE || e.Kind == JOURNAL_REPLACED || e.Kind == JOURNAL_LATER)
             touched.insert(e.Name);
         if (e.Kind == JOURNAL_REPLACED)
             nextAside = std::max(nextAside, static_cast<unsigned>(strtoul(e.Aside.c_str(), nullptr, 10)) + 1);
@@ -381,8 +389,60 @@ zipfs::CHANGES::ASIDE JOURNAL::MoveAside(const std::string& path)
     }
     if (zipfs::Rename(path, folder + zipfs::kSeparator + e.Aside))
         return MOVED;
+    // Still held: the user chose to let it wait for the restart. A file the
+    // program let go of in the meantime was replaced above like any other.
+    if (later.count(name) && queue)
+        return LATER;
     LogLine("JOURNAL::MoveAside %s, error %d: kept\n", path.c_str(), zipfs::LastError());
     return REFUSED;   // the record stays; its undo finds no moved file and does nothing
+}
+
+void JOURNAL::ReplaceAtRestart(const std::vector<std::string>& held, RESTARTQUEUE* restartQueue)
+{
+    queue = restartQueue;
+    for (const std::string& path : held) {
+        std::string name = Relative(path);
+        if (!name.empty() && ZipNameIsSafe(name))
+            later.insert(name);
+    }
+}
+
+bool JOURNAL::PlaceAtRestart(const std::string& path, const std::string& temp, std::string& placed)
+{
+    std::string name = Relative(path);
+    if (!queue || name.empty() || !later.count(name))
+        return false;
+    placed = RestartName(path, zipfs::Exists);
+    JOURNALENTRY e;
+    e.Kind = JOURNAL_LATER;
+    e.Name = name;
+    e.Aside = Relative(placed);
+    // Recorded before the rename is queued: a setup killed in between still
+    // takes it back on its next start.
+    if (e.Aside.empty() || !Append(e)) {
+        LogLine("JOURNAL::PlaceAtRestart %s cannot be journaled\n", path.c_str());
+        return false;
+    }
+    if (!zipfs::Rename(temp, placed)) {
+        LogLine("JOURNAL::PlaceAtRestart %s, error %d\n", placed.c_str(), zipfs::LastError());
+        return false;
+    }
+    if (!queue->ReplaceAtRestart(placed, path)) {
+        LogLine("JOURNAL::PlaceAtRestart %s cannot be queued\n", path.c_str());
+        zipfs::RemoveFile(placed);
+        return false;
+    }
+    LogLine("JOURNAL::PlaceAtRestart %s waits as %s\n", path.c_str(), placed.c_str());
+    return true;
+}
+
+std::vector<std::string> JOURNAL::WaitingForRestart() const
+{
+    std::vector<std::string> waiting;
+    for (const JOURNALENTRY& e : entries)
+        if (e.Kind == JOURNAL_LATER)
+            waiting.push_back(e.Name + ";" + e.Aside);
+    return waiting;
 }
 
 void JOURNAL::EntryWriting()
@@ -419,6 +479,15 @@ bool JOURNAL::Undo(const JOURNALENTRY& e, std::vector<std::string>& failed)
             return true;   // never moved (or put back already): the file in place is the old one
         if ((!zipfs::Exists(path) || zipfs::RemoveFile(path)) && zipfs::Rename(aside, path))
             return true;
+        break;
+    }
+    case JOURNAL_LATER: {
+        // The queued rename goes first: a waiting file that is gone while
+        // its rename is still queued would be harmless, the reverse is not.
+        std::string waiting = Full(e.Aside);
+        if ((!queue || queue->Withdraw(waiting)) && (!zipfs::Exists(waiting) || zipfs::RemoveFile(waiting)))
+            return true;
+        path = waiting;
         break;
     }
     case JOURNAL_ENTRY:
@@ -519,7 +588,7 @@ void JOURNAL::Close()
 }
 
 bool JOURNAL::Recover(const std::string& pointerFile, const std::string& product, JOURNALREGISTRY* registry,
-                      std::vector<std::string>& failed)
+                      std::vector<std::string>& failed, RESTARTQUEUE* restartQueue)
 {
     bool found = false;
     std::string text = ReadWhole(pointerFile, found);
@@ -527,6 +596,7 @@ bool JOURNAL::Recover(const std::string& pointerFile, const std::string& product
         return false;
     std::string root = text.substr(0, text.find_first_of("\r\n"));
     JOURNAL journal(root, pointerFile, product, registry);
+    journal.queue = restartQueue;
     if (root.empty() || !zipfs::Exists(journal.folder + zipfs::kSeparator + kFileName)) {
         zipfs::RemoveFile(pointerFile);   // finished after all, or gone with its folder
         return false;

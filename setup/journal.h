@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "inuse.h"
 #include "zipfs.h"
 
 // A registry value of the uninstall entry as it was: name, type and raw bytes.
@@ -51,12 +52,14 @@ enum JOURNALKIND {
     JOURNAL_FILE,       // a file made where no file of that name was
     JOURNAL_REPLACED,   // an existing file moved aside, a new one in its place
     JOURNAL_ENTRY,      // the uninstall entry written; Existed and Values: how it was
+    JOURNAL_LATER,      // a held file: the new one waits beside it (Aside, same folder) for the restart
 };
 
 struct JOURNALENTRY {
     JOURNALKIND Kind = JOURNAL_FILE;
     std::string Name;    // below the destination, "/" between folders; the key for an entry
-    std::string Aside;   // JOURNAL_REPLACED: the old file's name in the journal folder
+    std::string Aside;   // JOURNAL_REPLACED: the old file's name in the journal folder;
+                         // JOURNAL_LATER: the waiting file's name below the destination
     bool Existed = false;
     JOURNALVALUES Values;
 };
@@ -85,6 +88,15 @@ public:
     void FolderMade(const std::string& path) override;
     void FileMade(const std::string& path) override;
     ASIDE MoveAside(const std::string& path) override;
+    bool PlaceAtRestart(const std::string& path, const std::string& temp, std::string& placed) override;
+
+    // The files (full paths) that running programs hold: their new versions
+    // wait for the restart, queued in queue. A rollback takes the queued
+    // renames back, so nothing of an undone copy happens at the restart.
+    void ReplaceAtRestart(const std::vector<std::string>& held, RESTARTQUEUE* queue);
+    // What waits for the restart: the names below the destination, each with
+    // the name its new version waits under, "name;waiting" ("/" between folders).
+    std::vector<std::string> WaitingForRestart() const;
 
     // Before the uninstall entry is written: how it is now.
     void EntryWriting();
@@ -104,8 +116,9 @@ public:
     // The next start's part: when pointerFile names an unfinished journal of
     // product, undoes it. True when there was one; failed receives the files
     // that could not be put back.
+    // restartQueue: where the renames it queued for the restart are taken back.
     static bool Recover(const std::string& pointerFile, const std::string& product, JOURNALREGISTRY* registry,
-                        std::vector<std::string>& failed);
+                        std::vector<std::string>& failed, RESTARTQUEUE* restartQueue = nullptr);
 
 private:
     std::string Relative(const std::string& path) const;
@@ -124,4 +137,6 @@ private:
     unsigned nextAside = 1;
     std::vector<JOURNALENTRY> entries;
     std::unordered_set<std::string> touched;   // names this run made or replaced
+    std::unordered_set<std::string> later;     // held names whose new versions wait for the restart
+    RESTARTQUEUE* queue = nullptr;
 };

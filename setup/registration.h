@@ -69,6 +69,10 @@ unsigned long long InstalledFileSize(const char* path);
 // its own job's values. False, with a log line, when setup.cfg has no IniKey
 // or the key cannot be opened. Win32 only.
 bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles);
+// UninstallRestart of the product's entry: the files whose new versions wait
+// for the restart ("|name;waiting name"); an empty list removes the value, so
+// an earlier installation's list does not outlive its restart. Win32 only.
+bool WriteRestartFiles(STRINGARRAY& config, const STRING& waiting);
 // Writes the shortcut page's values into SetupConfig's uninstall entry;
 // false without an IniKey. Win32 only.
 bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames);

@@ -122,6 +122,36 @@ void PlanInstalledFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vec
     plan.push_back({REMOVE_FOLDER, job.InstallDir});
 }
 
+// New versions a previous installation left waiting for the restart: they
+// go first, and their renames with them, so that the restart does not bring
+// the product back.
+void PlanWaitingFiles(const REMOVEJOB& job, const REMOVELISTS& lists, std::vector<REMOVESTEP>& plan)
+{
+    for (const STRING& element : Fields(lists.Restart)) {
+        int cut = element.Pos(";");
+        STRING waiting = cut >= 0 ? STRING(element.Text() + cut + 1) : STRING("");
+        if (!IsSafeListField(waiting) || PathParts(waiting).empty()) {
+            LogLine("RemoveProduct restart field %s is not a waiting file: kept\n", element.Text());
+            continue;
+        }
+        plan.push_back({REMOVE_WAITING, Join(job.InstallDir, JoinParts(PathParts(waiting), PathParts(waiting).size()))});
+    }
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// folder holds path somewhere below it.
+bool IsBelow(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() + 1 && SameText(path.substr(0, folder.size()), folder) &&
+           (IsSeparator(path[folder.size()]) || IsSeparator(folder.back()));
+}
+
 void PlanLinks(const REMOVELISTS& lists, bool startmenuExists, const STRING& desktop, std::vector<REMOVESTEP>& plan)
 {
     if (startmenuExists && lists.Startmenu.Length() > 0) {
@@ -199,6 +229,16 @@ bool CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
     case REMOVE_RUNVALUE:
         ok = host.DeleteRunValue(job.KeyName);
         break;
+    case REMOVE_WAITING:
+        ok = (!job.Restart || job.Restart->Withdraw(std::string(step.Target.Text()))) && host.DeleteOneFile(step.Target);
+        break;
+    case REMOVE_FILE_RESTART:
+    case REMOVE_FOLDER_RESTART:
+        ok = job.Restart && job.Restart->DeleteAtRestart(std::string(step.Target.Text()));
+        LogLine("RemoveProduct %s %s\n", step.Target.Text(), ok ? "waits for the restart" : "cannot wait for the restart");
+        if (ok)
+            NoteRestartNeeded();
+        break;
     }
     // Failures are expected (a file already gone, a folder still in use) and
     // never stop the walk.
@@ -208,6 +248,20 @@ bool CarryOut(REMOVEHOST& host, const REMOVEJOB& job, const REMOVESTEP& step)
         LogLineLevel(2, "RemoveProduct step %d %s: %s\n", static_cast<int>(step.Kind), step.Target.Text(),
                      ok ? "done" : "failed");
     return ok;
+}
+
+// Held files are met before anything is deleted, once, with the programs
+// named. False: the user cancelled.
+bool SettleFilesInUse(const REMOVEJOB& job, std::vector<REMOVESTEP>& plan)
+{
+    if (!job.InUse)
+        return true;
+    INUSEOUTCOME outcome = ResolveFilesInUse(*job.InUse, FilesToRemove(plan), job.InUseOptions, job.InUseTexts);
+    if (outcome.Action == INUSE_CANCEL)
+        return false;
+    if (outcome.Action == INUSE_ATRESTART && job.Restart)
+        DeferHeldFiles(plan, outcome.AtRestart);
+    return true;
 }
 
 STRING ValueOrEmpty(REMOVEHOST& host, const char* name)
@@ -233,8 +287,10 @@ std::vector<REMOVESTEP> PlanRemoval(const REMOVEJOB& job, const REMOVELISTS& lis
                                     const STRING& desktop, const STRING& dataDir)
 {
     std::vector<REMOVESTEP> plan;
-    if (job.InstallDir.Length() > 0)
+    if (job.InstallDir.Length() > 0) {
+        PlanWaitingFiles(job, lists, plan);
         PlanInstalledFiles(job, lists, plan);
+    }
     PlanLinks(lists, startmenuExists, desktop, plan);
     if (job.Everything) {
         if (job.InstallDir.Length() > 0)
@@ -273,7 +329,32 @@ int RemovePercent(size_t done, size_t total)
     return percent < 99 ? percent : 99;
 }
 
-bool StepLeavesProduct(REMOVEKIND kind) { return kind == REMOVE_FILE || kind == REMOVE_ENTRY; }
+bool StepLeavesProduct(REMOVEKIND kind)
+{
+    return kind == REMOVE_FILE || kind == REMOVE_ENTRY || kind == REMOVE_WAITING || kind == REMOVE_FILE_RESTART;
+}
+
+std::vector<std::string> FilesToRemove(const std::vector<REMOVESTEP>& plan)
+{
+    std::vector<std::string> files;
+    for (const REMOVESTEP& step : plan)
+        if (step.Kind == REMOVE_FILE)
+            files.push_back(step.Target.Text());
+    return files;
+}
+
+void DeferHeldFiles(std::vector<REMOVESTEP>& plan, const std::vector<std::string>& held)
+{
+    for (REMOVESTEP& step : plan) {
+        std::string target = step.Target.Text();
+        if (step.Kind == REMOVE_FILE &&
+            std::any_of(held.begin(), held.end(), [&](const std::string& h) { return SameText(h, target); }))
+            step.Kind = REMOVE_FILE_RESTART;
+        else if (step.Kind == REMOVE_FOLDER &&
+                 std::any_of(held.begin(), held.end(), [&](const std::string& h) { return IsBelow(h, target); }))
+            step.Kind = REMOVE_FOLDER_RESTART;
+    }
+}
 
 size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job, std::vector<STRING>* left)
 {
@@ -287,6 +368,7 @@ size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job, std::vector<STRING>
     lists.StartmenuFiles = ValueOrEmpty(host, "UninstallStartmenuFiles");
     lists.DesktopFiles = ValueOrEmpty(host, "UninstallDesktopFiles");
     lists.Protect = ValueOrEmpty(host, "UninstallProtect");
+    lists.Restart = ValueOrEmpty(host, "UninstallRestart");
     if (SetupHook)
         SetupHook(SETUPHOOK_REMOVING, job.InstallDir);
 
@@ -295,6 +377,11 @@ size_t RemoveProduct(REMOVEHOST& host, const REMOVEJOB& job, std::vector<STRING>
     std::vector<REMOVESTEP> plan = PlanRemoval(job, lists, startmenuExists, host.DesktopFolder(), dataDir);
     LogLine("RemoveProduct %s from %s, everything %d: %d steps\n", job.KeyName.Text(), job.InstallDir.Text(), everything,
             static_cast<int>(plan.size()));
+    if (!SettleFilesInUse(job, plan)) {
+        LogLine("RemoveProduct cancelled: files in use; nothing removed\n");
+        host.Stopped();
+        return 0;
+    }
 
     // Each step moves the bar; only a changed position is sent to the page.
     int shown = 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "inuse.h"
 #include "strings.h"
 
 class REMOVEHOST {
@@ -50,6 +51,9 @@ public:
     // The windows hook events 8 and 9 name; 0 where there are none.
     virtual intptr_t FrameWindow() = 0;
     virtual intptr_t ProgressWindow() = 0;
+    // The user cancelled before anything was removed (files in use): the
+    // page lets the user leave. Windowless hosts have nothing to show.
+    virtual void Stopped() {}
 };
 
 // What the removal reads besides the uninstall entry.
@@ -65,6 +69,10 @@ struct REMOVEJOB {
     // profile: the user can write anything into that entry, and the rights
     // are not theirs to lend to it.
     STRING ConfineTo;
+    INUSEHOST* InUse = nullptr;        // finds the files running programs hold; null: nobody looks
+    RESTARTQUEUE* Restart = nullptr;   // where deletions wait for the restart
+    INUSEOPTIONS InUseOptions{};
+    INUSETEXTS InUseTexts{};
 };
 
 // The lists of the uninstall entry; a missing value is an empty list.
@@ -74,6 +82,7 @@ struct REMOVELISTS {
     STRING StartmenuFiles;     // UninstallStartmenuFiles, link names without extension
     STRING DesktopFiles;       // UninstallDesktopFiles, link names without extension
     STRING Protect;            // UninstallProtect, file names never deleted by the list
+    STRING Restart;            // UninstallRestart, "name;waiting name": new versions waiting for the restart
 };
 
 enum REMOVEKIND {
@@ -83,7 +92,10 @@ enum REMOVEKIND {
     REMOVE_USERKEY,       // Software\<vendor>\<key> of the current user
     REMOVE_MACHINEKEY,    // the same for the machine
     REMOVE_ENTRY,         // the uninstall entry
-    REMOVE_RUNVALUE       // the Run value named by the key
+    REMOVE_RUNVALUE,      // the Run value named by the key
+    REMOVE_WAITING,       // a new version waiting for the restart: its rename taken back, the file deleted
+    REMOVE_FILE_RESTART,  // a held file, deleted at the restart
+    REMOVE_FOLDER_RESTART // a folder that keeps a held file, removed at the restart when empty
 };
 
 struct REMOVESTEP {
@@ -110,6 +122,10 @@ std::vector<REMOVESTEP> PlanRemoval(const REMOVEJOB& job, const REMOVELISTS& lis
 // rights than the user's programs (elevated): outside the profile it would
 // delete another product's folder.
 STRING AcceptedDataDirectory(const STRING& dataDir, const STRING& profile);
+// The files of the plan that running programs may hold (full paths).
+std::vector<std::string> FilesToRemove(const std::vector<REMOVESTEP>& plan);
+// held files and the folders of the plan that hold them wait for the restart.
+void DeferHeldFiles(std::vector<REMOVESTEP>& plan, const std::vector<std::string>& held);
 
 // The percentage shown after done of total steps: 100 only for the last.
 int RemovePercent(size_t done, size_t total);

@@ -29,9 +29,17 @@ public:
     virtual void FileMade(const std::string& path) = 0;
     // path exists and a new file is to take its name. MOVED: the old file is
     // out of the way now; OURS: it is a file of this run, replace it; REFUSED:
-    // leave it, the write fails.
-    enum ASIDE { MOVED, OURS, REFUSED };
+    // leave it, the write fails; LATER: a running program holds it, the new
+    // file takes its place at the next restart (PlaceAtRestart).
+    enum ASIDE { MOVED, OURS, REFUSED, LATER };
     virtual ASIDE MoveAside(const std::string& path) = 0;
+    // After LATER: the finished file temp waits beside path and is queued to
+    // replace it at the restart. True when that is arranged; placed receives
+    // the name it waits under.
+    virtual bool PlaceAtRestart(const std::string& /*path*/, const std::string& /*temp*/, std::string& /*placed*/)
+    {
+        return false;
+    }
 };
 
 // An archive opened for reading at any offset.

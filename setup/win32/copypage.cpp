@@ -9,6 +9,7 @@
 
 #include "copyfiles.h"
 #include "install.h"
+#include "inusehost.h"
 #include "osys.h"
 #include "registration.h"
 #include "messagebox.h"
@@ -39,6 +40,9 @@ public:
         Job.DestDir = DestDir;
         Job.InstallMode = InstallMode;
         Job.PointerDir = RollbackPointerFolder();
+        Job.InUse = &inUse;
+        Job.Restart = &inUse;
+        Job.InUseOptions = InUseOptions();
         Done = &CopyStepDone;
     }
 
@@ -55,6 +59,10 @@ public:
     void RegisterInstallation(const COPYJOB& job, const STRING& installedFiles) override
     {
         WriteUninstallEntry(*job.Config, job.DestDir, installedFiles);
+    }
+    void RegisterRestartFiles(const COPYJOB& job, const STRING& waiting) override
+    {
+        WriteRestartFiles(*job.Config, waiting);
     }
 
     void Completed(bool goOn) override
@@ -96,6 +104,7 @@ private:
     PROGRESSBAR* bar;
     MESSAGEBOXQUESTION question;
     UNINSTALLENTRIES entries;
+    SYSTEMFILESINUSE inUse;
 };
 
 unsigned long CopyWorker(void* arg)
@@ -153,9 +162,11 @@ void RecoverUnfinishedCopy(bool silent)
 {
     std::string pointer = RollbackPointer(RollbackPointerFolder(), SetupConfig);
     UNINSTALLENTRIES entries;
+    SYSTEMFILESINUSE queue;
     std::vector<std::string> failed;
     const STRING& key = SetupConfig.Value("IniKey");
-    if (pointer.empty() || !JOURNAL::Recover(pointer, key.NotNull() ? static_cast<const char*>(key) : "", &entries, failed))
+    if (pointer.empty() ||
+        !JOURNAL::Recover(pointer, key.NotNull() ? static_cast<const char*>(key) : "", &entries, failed, &queue))
         return;
     MESSAGEBOXQUESTION texts(APP::ResourceModule());
     STRING text = RollbackMessage(texts, SetupConfig, failed);

@@ -6,6 +6,7 @@
 #include "install.h"
 #include "installpages.h"
 #include "installres.h"
+#include "inuse.h"
 #include "torvo.h"
 #include "winmisc.h"
 
@@ -95,7 +96,14 @@ int FinishPage(SETUPDIALOG* frame, DATADIALOG* page)
     STRING subtitle = ControlText(frame->hWnd, IDC_SETUP_SUBTITLE);
     subtitle.Replace("$PROG", SetupConfig.Value("AppName"));
     SetControlText(frame->hWnd, IDC_SETUP_SUBTITLE, subtitle);
-    SetControlText(page->hWnd, 281, SetupConfig.Value("FinishMsg"));
+    STRING finishText = SetupConfig.Value("FinishMsg").NotNull() ? SetupConfig.Value("FinishMsg") : STRING("");
+    if (RestartNeeded()) {
+        // The restart is offered once the wizard has closed (FinalMessage).
+        if (finishText.Length() > 0)
+            finishText += "\r\n\r\n";
+        finishText += LanguageString(INUSE_STRING_FINISHLINE);
+    }
+    SetControlText(page->hWnd, 281, finishText);
     SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
 
     int result = frame->Run();

@@ -8,6 +8,7 @@
 #include "app.h"
 #include "appstate.h"
 #include "installpages.h"
+#include "inusehost.h"
 #include "jobs.h"
 #include "elevation.h"
 #include "main.h"
@@ -128,8 +129,8 @@ int HandOverToElevatedRun(SETUPLOCK& lock)
 // after the wizard. Nothing is deleted below a destination that was refused.
 int RunSilently()
 {
-    int code = SilentInstall();
-    CallEndHooks(code == SETUPEXIT_OK ? 1 : 0);
+    int code = SilentInstall();   // SETUPEXIT_RESTART when files wait for the restart
+    CallEndHooks(code == SETUPEXIT_OK || code == SETUPEXIT_RESTART ? 1 : 0);
     if (IsFullPath(DestDir))
         DeleteListedFiles(DestDir, SetupConfig.Value("DeleteAfterExtract"));
     LogLine("RunInstaller silent run ends with exit code %d\n", code);
@@ -192,6 +193,8 @@ int RunInstaller()
     if (result == 1) {
         ConfigDefault(SetupConfig, "NoFinalPopup", "0");
         FinalMessage();
+        if (RestartNeeded())
+            OfferRestart(title, SetupConfig.Value("AppName"));
     }
     delete frame;
     int code = result == 1 ? SETUPEXIT_OK : SETUPEXIT_CANCELLED;

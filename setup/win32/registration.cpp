@@ -65,6 +65,17 @@ bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING&
                             UninstallEntryValues(config, destDir, installedFiles, TORVO_URL_INFO_ABOUT, kib, Scope));
 }
 
+bool WriteRestartFiles(STRINGARRAY& config, const STRING& waiting)
+{
+    if (waiting.Length() > 0)
+        return WriteEntryValues(config, "WriteRestartFiles", {{"UninstallRestart", waiting, false, 0}});
+    if (!HasUninstallKey(config))
+        return false;
+    REGISTRY key(config.Value("IniKey"), UninstallKeyBase, REGISTRY::LOCALMACHINE, false);
+    LONG rc = key.hkApp ? RegDeleteValueA(static_cast<HKEY>(key.hkApp), "UninstallRestart") : ERROR_FILE_NOT_FOUND;
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
 bool WriteShortcutValues(const char* programGroupDir, const STRING& startmenuNames, const STRING& desktopNames)
 {
     return WriteEntryValues(SetupConfig, "WriteShortcutValues",

@@ -2,7 +2,9 @@
 #include "removehost.h"
 
 #include <windows.h>
+#include <psapi.h>
 
+#include "app.h"
 #include "elevation.h"
 #include "install.h"
 #include "osys.h"
@@ -20,6 +22,32 @@ SYSTEMREMOVEHOST::SYSTEMREMOVEHOST()
     Job.PerUser = Scope == SCOPE_USER;
     if (Job.PerUser && IsElevated())
         Job.ConfineTo = UserProfileFolder();
+    Job.InUse = &FilesInUse;
+    Job.Restart = &FilesInUse;
+    Job.InUseOptions = InUseOptions();
+    Job.InUseTexts = {WindowTitle(LanguageString(STR_TITLE), ProductName), LanguageString(INUSE_STRING_REMOVE),
+                      ProductName, LanguageString(INUSE_STRING_UNNAMED)};
+    FilesInUse.Ignore = [this](const std::string& path) { return IsOwnModule(STRING(path.c_str())); };
+}
+
+bool SYSTEMREMOVEHOST::IsOwnModule(const STRING& path)
+{
+    if (!ownModules) {
+        std::vector<STRING> files;
+        std::vector<HMODULE> modules(256);
+        DWORD needed = 0;
+        if (EnumProcessModules(GetCurrentProcess(), modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)),
+                               &needed)) {
+            modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
+            for (HMODULE module : modules) {
+                char name[MAX_PATH * 2];
+                if (GetModuleFileNameA(module, name, sizeof name) > 0)
+                    files.push_back(STRING(name));
+            }
+        }
+        ownModules.emplace(files);
+    }
+    return ownModules->Holds(path);
 }
 
 STRING SYSTEMREMOVEHOST::EntryValue(const char* name)

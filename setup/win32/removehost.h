@@ -3,6 +3,10 @@
 // page adds its windows on top.
 #pragma once
 
+#include <optional>
+
+#include "inusehost.h"
+#include "osysfile.h"
 #include "registry.h"
 #include "removefiles.h"
 
@@ -30,8 +34,16 @@ public:
     intptr_t ProgressWindow() override { return 0; }
 
     REMOVEJOB Job;
+    // Finds held files and queues what waits for the restart; its Ignore
+    // leaves out this process's own program file and libraries.
+    SYSTEMFILESINUSE FilesInUse;
 
 protected:
     // A value, or null when it is not there (an empty value is a value).
     static STRING ValueOrNull(REGISTRY& key, const char* name);
+    // A file this process runs from (a removal that could not relaunch itself).
+    bool IsOwnModule(const STRING& path);
+
+private:
+    std::optional<OSYS::FILESET> ownModules;
 };

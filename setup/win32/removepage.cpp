@@ -37,6 +37,7 @@ public:
         // Texts are loaded here: the worker keeps to its job.
         doneTitle = LanguageString(STR_DONE_TITLE);
         everythingText = LanguageString(STR_DONE_EVERYTHING);
+        restartLine = LanguageString(INUSE_STRING_FINISHLINE);
     }
 
     void SetProgress(int percent) override { bar->SetPos(percent); }
@@ -49,8 +50,18 @@ public:
             doneEverything.Show(SW_SHOW);
             doneText.Show(SW_HIDE);
         }
+        if (RestartNeeded()) {
+            CONTROL& shown = everything ? doneEverything : doneText;
+            shown.SetText(shown.GetText() || "\r\n\r\n" || restartLine);
+        }
         frame.Send(UM_FOCUSITEM, IDC_SETUP_CANCEL);
         back.Enable(true);
+        cancel.Enable(true);
+    }
+    // Nothing was removed; the finish button only leaves.
+    void Stopped() override
+    {
+        frame.Send(UM_FOCUSITEM, IDC_SETUP_CANCEL);
         cancel.Enable(true);
     }
     intptr_t FrameWindow() override { return reinterpret_cast<intptr_t>(frame.hWnd); }
@@ -60,7 +71,7 @@ private:
     WINDOW frame;
     CONTROL title, subtitle, back, cancel, doneText, doneEverything;
     PROGRESSBAR* bar;
-    STRING doneTitle, everythingText;
+    STRING doneTitle, everythingText, restartLine;
 };
 
 unsigned long RemoveWorker(void* arg)

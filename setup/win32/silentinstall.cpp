@@ -12,6 +12,7 @@
 #include "copyfiles.h"
 #include "install.h"
 #include "installpages.h"
+#include "inusehost.h"
 #include "main.h"
 #include "osys.h"
 #include "osysfile.h"
@@ -56,6 +57,10 @@ public:
     {
         WriteUninstallEntry(*job.Config, job.DestDir, installedFiles);
     }
+    void RegisterRestartFiles(const COPYJOB& job, const STRING& waiting) override
+    {
+        WriteRestartFiles(*job.Config, waiting);
+    }
     void Completed(bool /*goOn*/) override {}
     void Aborted() override {}
     void Tell(const STRING& /*caption*/, const STRING& text) override
@@ -71,6 +76,8 @@ public:
     {
         return entries.RestoreEntry(key, values);
     }
+
+    SYSTEMFILESINUSE FilesInUse;
 
 private:
     PROGRESSWINDOW* progress;
@@ -132,6 +139,10 @@ int CopyStep(PROGRESSWINDOW* progress)
     job.DestDir = DestDir;
     job.InstallMode = InstallMode;
     job.PointerDir = RollbackPointerFolder();
+    job.InUse = &host.FilesInUse;
+    job.Restart = &host.FilesInUse;
+    job.InUseOptions = InUseOptions();
+    job.InUseOptions.Silent = true;
     return CopyProductFiles(host, job) ? SETUPEXIT_OK : SETUPEXIT_FILES;
 }
 
@@ -184,5 +195,6 @@ int SilentInstall()
     for (int step = 6; step <= 7; ++step)
         StepEvent(NEWSETUPHOOK_BEFOREPAGE, step, 0), StepEvent(NEWSETUPHOOK_AFTERPAGE, step, PAGE_NEXT);
     LogLine("SilentInstall done\n");
-    return SETUPEXIT_OK;
+    // Never restarts by itself: the deployment tool decides when.
+    return EndingWithRestart(RestartNeeded(), true, true, SETUPEXIT_OK).ExitCode;
 }

@@ -88,7 +88,13 @@ std::vector<STRING> ModuleFiles(HANDLE process)
 class SILENTREMOVEHOST : public SYSTEMREMOVEHOST {
 public:
     // progress: the passive run's window, null for a silent run.
-    SILENTREMOVEHOST(FIRSTRUN& first, PROGRESSWINDOW* progress) : first(first), progress(progress) {}
+    SILENTREMOVEHOST(FIRSTRUN& first, PROGRESSWINDOW* progress) : first(first), progress(progress)
+    {
+        FilesInUse.Ignore = [this](const std::string& path) {
+            STRING name(path.c_str());
+            return IsOwnModule(name) || this->first.Holds(name);
+        };
+    }
 
     void SetProgress(int percent) override
     {
@@ -329,6 +335,7 @@ bool FIRSTRUN::DeferredCanGo()
     }
     return all;
 }
+bool FIRSTRUN::Holds(const STRING& path) { return Waiting() && modules.Holds(path); }
 
 void FIRSTRUN::Report(int code)
 {
@@ -390,5 +397,7 @@ int SilentRemove(FIRSTRUN& first)
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_UNINSTALLDONE, 0, 0, 0, 0, 0);
     LogLine("SilentRemove done, %d item(s) left\n", static_cast<int>(left.size()));
-    return left.empty() ? SETUPEXIT_OK : SETUPEXIT_FILES;
+    if (!left.empty())
+        return SETUPEXIT_FILES;
+    return EndingWithRestart(RestartNeeded(), true, true, SETUPEXIT_OK).ExitCode;
 }

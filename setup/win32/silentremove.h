@@ -46,6 +46,9 @@ public:
     // it without sharing its deletion). The first run's exit code must say
     // what will stay, and the first run has ended before the deletion.
     bool DeferredCanGo();
+    // True when path is the program file or a loaded library of a first run
+    // that still waits: Defer takes care of it, no question does.
+    bool Holds(const STRING& path);
     // Hands the first run its exit code (once) and lets it end.
     void Report(int code);
     // After Report: waits for the first run to end, then deletes the

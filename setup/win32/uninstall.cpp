@@ -17,6 +17,7 @@
 #include "elevation.h"
 #include "install.h"
 #include "installpages.h"
+#include "inusehost.h"
 #include "jobs.h"
 #include "main.h"
 #include "osys.h"
@@ -174,7 +175,12 @@ int RunWizard(const STRING& title)
     if (NewSetupHook)
         NewSetupHook(NEWSETUPHOOK_UNINSTALLDONE, 0, 0, 0, 0, 0);
     delete frame;
-    return result == 1 ? SETUPEXIT_OK : SETUPEXIT_CANCELLED;
+    if (result != 1)
+        return SETUPEXIT_CANCELLED;
+    if (!RestartNeeded())
+        return SETUPEXIT_OK;
+    OfferRestart(title, ProductName);
+    return SETUPEXIT_RESTART;
 }
 
 // The copy's own folder, when it is one of ours below TEMP.

@@ -63,6 +63,11 @@ public:
     {
         calls.push_back("register " + std::string(files) + " in " + std::string(job.DestDir));
     }
+    void RegisterRestartFiles(const COPYJOB& /*job*/, const STRING& waiting) override
+    {
+        if (waiting.Length() > 0)
+            calls.push_back("waiting " + std::string(waiting));
+    }
     void Completed(bool goOn) override { calls.push_back(goOn ? "completed, go on" : "completed"); }
     void Aborted() override { calls.push_back("aborted"); }
     void Tell(const STRING& caption, const STRING& text) override

@@ -298,3 +298,83 @@ TEST_F(JournalTest, AForeignOrDamagedJournalIsNotObeyed)
 }
 
 } // namespace
+
+// The system's renames at the next start, as a list.
+class QUEUE : public RESTARTQUEUE {
+public:
+    bool ReplaceAtRestart(const std::string& from, const std::string& to) override
+    {
+        ops.push_back(from + ">" + to);
+        return true;
+    }
+    bool DeleteAtRestart(const std::string& path) override
+    {
+        ops.push_back(path + ">");
+        return true;
+    }
+    bool Withdraw(const std::string& path) override
+    {
+        ops.erase(std::remove_if(ops.begin(), ops.end(),
+                                 [&](const std::string& op) { return op.compare(0, path.size() + 1, path + ">") == 0; }),
+                  ops.end());
+        return true;
+    }
+    std::vector<std::string> ops;
+};
+
+// A held file's new version waits beside it for the restart. Kept, it stays
+// queued and the journal names it; undone in process or by the next start
+// after a kill, nothing of it is left and nothing happens at the restart.
+TEST_F(JournalTest, AReplacementAtTheRestartIsQueuedAndTakenBack)
+{
+    enum { KEEP, UNDO, KILL };
+    for (int ending : {KEEP, UNDO, KILL}) {
+        SetUp();
+        PreviousInstallation();
+        auto before = Snapshot(base);
+        QUEUE queue;
+        std::string held = (dest / "bin" / "app.exe").make_preferred().string();
+        std::string placed;
+        {
+            JOURNAL journal(Dest(), pointer, "Tool", &registry);
+            ASSERT_TRUE(journal.Begin());
+            journal.ReplaceAtRestart({held}, &queue);
+            // The kit's finished temporary file, as OUTPUT hands it over.
+            std::string temp = journal.Folder() + zipfs::kSeparator + "~unz1.tmp";
+            WriteAll(temp, "new program");
+            ASSERT_TRUE(journal.PlaceAtRestart(held, temp, placed));
+            EXPECT_EQ(placed, held + ".~setup1");
+            EXPECT_EQ(ReadAll(placed), "new program");
+            EXPECT_EQ(ReadAll(held), "old program");
+            EXPECT_EQ(queue.ops, std::vector<std::string>{placed + ">" + held});
+            EXPECT_EQ(journal.WaitingForRestart(), std::vector<std::string>{"bin/app.exe;bin/app.exe.~setup1"});
+            // A name nobody said was held is not for the restart.
+            std::string other = journal.Folder() + zipfs::kSeparator + "~unz2.tmp";
+            WriteAll(other, "x");
+            std::string none;
+            EXPECT_FALSE(journal.PlaceAtRestart((dest / "readme.txt").make_preferred().string(), other, none));
+            ASSERT_TRUE(Put(journal, "data.bin", "new data"));
+            if (ending == KEEP) {
+                journal.Commit();
+                EXPECT_EQ(ReadAll(placed), "new program");
+                EXPECT_EQ(queue.ops.size(), 1u);
+                EXPECT_FALSE(fs::exists(dest / "~setup-rollback"));
+                RemoveAll(base);
+                continue;
+            }
+            if (ending == UNDO) {
+                EXPECT_TRUE(journal.Rollback().empty());
+                EXPECT_TRUE(queue.ops.empty());
+                EXPECT_EQ(Snapshot(base), before);
+                RemoveAll(base);
+                continue;
+            }
+        }
+        std::vector<std::string> failed;
+        ASSERT_TRUE(JOURNAL::Recover(pointer, "Tool", &registry, failed, &queue));
+        EXPECT_TRUE(failed.empty());
+        EXPECT_TRUE(queue.ops.empty());
+        EXPECT_EQ(Snapshot(base), before);
+        RemoveAll(base);
+    }
+}

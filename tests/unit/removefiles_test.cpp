@@ -26,7 +26,9 @@ namespace {
 // A step as text: "file dest\a.txt", "folder dest", "userkey Torvo", ...
 std::string Describe(const REMOVESTEP& step)
 {
-    static const char* const kinds[] = {"file", "folder", "tree", "userkey", "machinekey", "entry", "run"};
+    static const char* const kinds[] = {"file",  "folder",       "tree",          "userkey", "machinekey",
+                                        "entry", "run",          "waiting",       "file at restart",
+                                        "folder at restart"};
     return std::string(kinds[step.Kind]) + " " + static_cast<const char*>(step.Target);
 }
 
@@ -217,6 +219,7 @@ public:
     }
     void SetProgress(int percent) override { calls.push_back("bar " + std::to_string(percent)); }
     void Finished(bool everything) override { calls.push_back(everything ? "finished everything" : "finished"); }
+    void Stopped() override { calls.push_back("stopped"); }
     intptr_t FrameWindow() override { return 11; }
     intptr_t ProgressWindow() override { return 22; }
 
@@ -465,4 +468,104 @@ TEST(RemovePlan, PerUserEntryKeepsTheMachineKeyAndStaysInsideItsConfinement)
         EXPECT_EQ(Plan(through, Files("|a.txt"), false, "", nullptr), With({"userkey Torvo", "machinekey Torvo"}));
     }
     fs::remove_all(base);
+}
+
+TEST(RemovePlan, WaitingVersionsGoFirstAndHeldFilesWaitWithTheirFolders)
+{
+    REMOVELISTS lists = Files("|bin/app.exe|bin/tool.dll|readme.txt");
+    lists.Restart = "|bin/app.exe;bin/app.exe.~setup1|evil;../outside|bad";
+    std::vector<REMOVESTEP> plan = PlanRemoval(Job("P"), lists, false, STRING(""), STRING());
+    DeferHeldFiles(plan, {"p\\BIN\\app.exe"});
+    std::vector<std::string> described;
+    for (const REMOVESTEP& step : plan)
+        described.push_back(Describe(step));
+    EXPECT_EQ(described, With({"waiting P\\bin\\app.exe.~setup1", "file at restart P\\bin\\app.exe",
+                               "file P\\bin\\tool.dll", "file P\\readme.txt", "folder at restart P\\bin",
+                               "folder at restart P"}));
+    EXPECT_EQ(FilesToRemove(plan), (std::vector<std::string>{"P\\bin\\tool.dll", "P\\readme.txt"}));
+}
+
+namespace {
+
+// One held file; the answer from the test.
+class HELDFILE : public INUSEHOST, public RESTARTQUEUE {
+public:
+    INUSEREPORT FindHeldFiles(const std::vector<std::string>& paths) override
+    {
+        INUSEREPORT report;
+        for (const std::string& path : paths)
+            if (path.size() > held.size() && path.compare(path.size() - held.size(), held.size(), held) == 0)
+                report.Held.push_back(path);
+        report.Programs.push_back({"Tool.exe", 7});
+        return report;
+    }
+    INUSEANSWER AskFilesInUse(const STRING& /*caption*/, const STRING& question) override
+    {
+        asked.push_back(std::string(question));
+        return answer;
+    }
+    bool CloseHolders() override { return false; }
+    bool ReplaceAtRestart(const std::string& from, const std::string& to) override
+    {
+        ops.push_back(from + ">" + to);
+        return true;
+    }
+    bool DeleteAtRestart(const std::string& path) override
+    {
+        ops.push_back(path + ">");
+        return true;
+    }
+    bool Withdraw(const std::string& path) override
+    {
+        withdrawn.push_back(path);
+        return true;
+    }
+    std::string held;
+    INUSEANSWER answer = INUSE_NOANSWER;
+    std::vector<std::string> asked, ops, withdrawn;
+};
+
+} // namespace
+
+TEST_F(RemoveProductTest, HeldFilesWaitForTheRestartOrTheUserCancels)
+{
+    for (INUSEANSWER answer : {INUSE_ANSWER_RESTART, INUSE_ANSWER_CANCEL}) {
+        host.calls.clear();
+        for (const char* file : {"bin/tool.exe", "bin/tool.dll", "bin/tool.exe.~setup1", "readme.txt"})
+            Make(dest / file);
+        host.entry = {{"UninstallFiles", "|bin/tool.exe|bin/tool.dll|readme.txt"},
+                      {"UninstallRestart", "|bin/tool.exe;bin/tool.exe.~setup1"}};
+        HELDFILE inUse;
+        inUse.held = "\\tool.exe";
+        inUse.answer = answer;
+        REMOVEJOB job = JobFor(false);
+        job.InUse = &inUse;
+        job.Restart = &inUse;
+        job.InUseTexts = {"Remove", "$PROGRAMS hold files of $PROGRAM", "Tool", "?"};
+
+        size_t steps = RemoveProduct(host, job);
+
+        ASSERT_EQ(inUse.asked, std::vector<std::string>{"Tool.exe hold files of Tool"});
+        EXPECT_TRUE(fs::exists(dest / "bin/tool.exe"));
+        if (answer == INUSE_ANSWER_CANCEL) {
+            EXPECT_EQ(steps, 0u);
+            EXPECT_EQ(host.calls, std::vector<std::string>{"stopped"});
+            EXPECT_TRUE(fs::exists(dest / "readme.txt"));
+            EXPECT_TRUE(inUse.ops.empty());
+            continue;
+        }
+        std::string bin = dest.string() + "\\bin";
+        EXPECT_FALSE(fs::exists(dest / "readme.txt"));
+        EXPECT_FALSE(fs::exists(dest / "bin/tool.dll"));
+        // The version that waited for the restart goes now, its rename with it.
+        EXPECT_FALSE(fs::exists(dest / "bin/tool.exe.~setup1"));
+        ASSERT_EQ(inUse.withdrawn.size(), 1u);
+        EXPECT_NE(inUse.withdrawn[0].find("tool.exe.~setup1"), std::string::npos);
+        ASSERT_EQ(inUse.ops.size(), 3u);
+        EXPECT_NE(inUse.ops[0].find("tool.exe>"), std::string::npos);
+        EXPECT_EQ(inUse.ops[1], bin + ">");
+        EXPECT_EQ(inUse.ops[2], dest.string() + ">");
+        EXPECT_TRUE(RestartNeeded());
+        EXPECT_EQ(host.calls.back(), "finished");
+    }
 }

@@ -135,7 +135,7 @@ bool OUTPUT::Write(const void* data, size_t n)
 }
 
 // Without replacing, as on Windows: only an existing file is asked about.
-static bool PutInPlace(const std::string& temp, const std::string& target, CHANGES* changes)
+static bool PutInPlace(const std::string& temp, std::string& target, CHANGES* changes)
 {
     if (!changes)
         return rename(temp.c_str(), target.c_str()) == 0;
@@ -149,6 +149,13 @@ static bool PutInPlace(const std::string& temp, const std::string& target, CHANG
     switch (changes->MoveAside(target)) {
     case CHANGES::MOVED: return Rename(temp, target);
     case CHANGES::OURS: return rename(temp.c_str(), target.c_str()) == 0;
+    case CHANGES::LATER: {
+        std::string placed;
+        if (!changes->PlaceAtRestart(target, temp, placed))
+            return false;
+        target = placed;
+        return true;
+    }
     default: errno = failure; return false;
     }
 }

@@ -156,7 +156,7 @@ static bool ReplaceWith(const std::string& temp, const std::string& target)
 
 // Without replacing: a new name costs no more than before, and only an
 // existing file is asked about, then moved aside by one rename.
-static bool PutInPlace(const std::string& temp, const std::string& target, CHANGES* changes)
+static bool PutInPlace(const std::string& temp, std::string& target, CHANGES* changes)
 {
     if (!changes)
         return ReplaceWith(temp, target);
@@ -170,6 +170,14 @@ static bool PutInPlace(const std::string& temp, const std::string& target, CHANG
     switch (changes->MoveAside(target)) {
     case CHANGES::MOVED: return MoveFileExA(temp.c_str(), target.c_str(), 0) != 0;
     case CHANGES::OURS: return ReplaceWith(temp, target);
+    case CHANGES::LATER: {
+        // The attributes below go to the waiting file; the held one is left alone.
+        std::string placed;
+        if (!changes->PlaceAtRestart(target, temp, placed))
+            return false;
+        target = placed;
+        return true;
+    }
     default: SetLastError(failure); return false;
     }
 }

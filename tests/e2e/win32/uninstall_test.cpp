@@ -21,6 +21,7 @@
 #include "smtpserver.h"
 #include "tlscerts.h"
 #include "uidriver.h"
+#include "testpaths.h"
 #include "wizard.h"
 #include "zipwriter.h"
 #include "silent.h"
@@ -942,3 +943,108 @@ TEST_F(HostileEntryTest, CancelledFirstInstallationLeavesNoUninstallKey)
 }
 
 } // namespace
+
+// --- files in use --------------------------------------------------------------
+
+namespace {
+
+bool IsHeld(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// holdfile.exe (tools/) holds a file open without sharing until it is ended.
+std::unique_ptr<ui::Process> Hold(const std::string& path)
+{
+    std::unique_ptr<ui::Process> holder(new ui::Process);
+    EXPECT_TRUE(holder->Start("\"" + testpaths::Binary("tools/holdfile.exe") + "\" \"" + path + "\" 120", "C:\\"));
+    for (int waited = 0; !IsHeld(path) && waited < 10000; waited += 20)
+        Sleep(20);
+    EXPECT_TRUE(IsHeld(path));
+    return holder;
+}
+
+} // namespace
+
+// The question names the program; "close and try again" looks again and
+// asks again while the file is held (Wine's Restart Manager cannot close it),
+// and once the program has ended the removal takes the file at once.
+TEST_F(UninstallTest, HeldFileIsNamedAndGoesOnceItsProgramHasEnded)
+{
+    Install();
+    std::string tool = dest + "\\bin\\tool.exe";
+    std::unique_ptr<ui::Process> holder = Hold(tool);
+    StartUninstall(Entry("UninstallString"));
+    ConfirmAndFollowTheCopy();
+    ASSERT_TRUE(Page(COMMENT));
+    Press(NEXT);
+    ASSERT_TRUE(Page(CHOICE));
+    Press(NEXT);
+
+    HWND box = Box("Tool Uninstall", 30000);
+    ASSERT_TRUE(box);
+    std::string text = ui::MessageBoxText(box);
+    EXPECT_TRUE(Contains(text, "Some files of Tool cannot be removed now")) << text;
+    EXPECT_TRUE(Contains(text, "\nholdfile.exe\n")) << text;
+    EXPECT_EQ(ui::MessageBoxButtons(box).size(), 3u);
+    Answer(box, "yes");
+    box = Box("Tool Uninstall", 30000);   // still held: asked again
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(IsHeld(tool)) << "setup never ends a program itself";
+    holder.reset();
+    for (int waited = 0; IsHeld(tool) && waited < 10000; waited += 20)
+        Sleep(20);
+    Answer(box, "yes");
+
+    FinishRemoval();   // no restart offered: the copy ends with the finish button
+    EXPECT_FALSE(e2e::FileExists(tool));
+    EXPECT_FALSE(Contains(doneText, "restart")) << doneText;
+    EXPECT_TRUE(Contains(Log(), "FilesInUse by holdfile.exe")) << Log();
+}
+
+// An update whose held file waits for the restart: the finish page says so,
+// and the restart is offered at the end (declined here).
+TEST_F(UninstallTest, UpdateOfAHeldFileOffersTheRestart)
+{
+    Install();
+    std::string tool = dest + "\\bin\\tool.exe";
+    std::unique_ptr<ui::Process> holder = Hold(tool);
+    folder.WriteConfig([&] {
+        KeyValues keys = base;
+        keys.push_back({"IniKey", iniKey});
+        return keys;
+    }());
+    ASSERT_TRUE(folder.Start("/LANG:ENGL")) << ui::LastError();
+    frame = ui::WaitForWindow(folder.Window("Tool Setup"), 15000);
+    ASSERT_TRUE(frame) << ui::LastError();
+    NextFrom(2001);
+    NextFrom(2003);
+    NextFrom(2002);
+    HWND box = ui::WaitForMessageBox(folder.Window("Tool Setup"), 30000);   // captioned like the wizard
+    ASSERT_TRUE(box) << ui::LastError();
+    std::string text = ui::MessageBoxText(box);
+    EXPECT_TRUE(Contains(text, "Tool cannot replace some of its files now")) << text;
+    EXPECT_TRUE(Contains(text, "holdfile.exe")) << text;
+    Answer(box, "no");   // replace it at the restart
+    NextFrom(2004);
+    ASSERT_TRUE(Page(SHORTCUTS));
+    NextFrom(SHORTCUTS);
+    ASSERT_TRUE(Page(FINISH_PAGE));
+    std::string finish = ui::Text(ui::Control(frame, 281));
+    EXPECT_TRUE(Contains(finish, "when the computer restarts")) << finish;
+    ASSERT_TRUE(ui::Click(ui::Control(frame, CANCEL))) << ui::LastError();
+    box = ui::WaitForMessageBox(folder.Window("Tool Setup"), 30000);
+    ASSERT_TRUE(box) << ui::LastError();
+    EXPECT_TRUE(Contains(ui::MessageBoxText(box), "Do you want to restart it now?")) << ui::MessageBoxText(box);
+    Answer(box, "no");
+    EXPECT_EQ(folder.WaitForExit(30000), 0);
+    CloseGroupWindows(10000);
+    EXPECT_TRUE(e2e::FileExists(tool + ".~setup1"));
+    EXPECT_TRUE(IsHeld(tool));
+    EXPECT_EQ(Entry("UninstallRestart"), "|bin/tool.exe;bin/tool.exe.~setup1");
+    holder.reset();
+}
