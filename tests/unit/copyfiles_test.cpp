@@ -387,7 +387,7 @@ TEST_F(CopyFilesTest, HelpersKeepWhatTheUserSeesInArchiveOrder)
         Archive("setup.fil", members);
         fs::create_directories(dest);
         for (const char* kept : {"f5.bin", "f12.bin", "f20.bin"})
-            Write(dest / kept, "the user's");
+            WriteAll(dest / kept, "the user's");
         config.Value("AskOverwrite") = "f5.bin|f12.bin|f20.bin";
         config.Value("ExtractWorkers") = "4";
         host.replace = true;
