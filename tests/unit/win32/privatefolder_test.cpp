@@ -124,7 +124,13 @@ TEST_F(PrivateFolder, OnlyTheUserMayWriteThere)
     EXPECT_TRUE(Has(writers, UserSid())) << testing::PrintToString(writers);
     for (const char* other : {"S-1-1-0", "S-1-5-32-545", "S-1-5-11"})   // Everyone, Users, Authenticated Users
         EXPECT_FALSE(Has(writers, other)) << other << " may write: " << testing::PrintToString(writers);
-    EXPECT_EQ("700", UnixMode(folder));
+    // Wine keeps the DACL as mode bits: the SYSTEM and Administrators entries
+    // may show as the group's read access, never as anyone's write access.
+    std::string mode = UnixMode(folder);
+    ASSERT_EQ(mode.size(), 3u) << mode;
+    EXPECT_EQ(mode[0], '7') << mode;
+    EXPECT_EQ((mode[1] - '0') & 2, 0) << mode;
+    EXPECT_EQ(mode[2], '0') << mode;
 
     // The same check sees the grants of a folder made the old way.
     std::string plain = root + "\\plain";
