@@ -304,18 +304,19 @@ TEST_F(SilentTest, RemovalEndsWithItsExitCodeWithoutAnyWindow)
     EXPECT_TRUE(outside::RegQuery("HKLM\\" + e2e::UninstallKey("NoSuch " + id)).empty());
 
     // An installed file that something else holds open without sharing its
-    // deletion stays; the rest goes, and the code says so.
+    // deletion waits for the next start of Windows; the rest goes, and the
+    // code says that a restart completes the removal.
     std::string quiet = InstallForRemoval();
     ASSERT_FALSE(quiet.empty());
     HANDLE held = CreateFileA((dest + "\\readme.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(RunCommand(quiet), EXIT_FILES) << RemoveLog();
+    EXPECT_EQ(RunCommand(quiet), 3010) << RemoveLog();
     CloseHandle(held);
     EXPECT_TRUE(e2e::FileExists(dest + "\\readme.txt"));
     EXPECT_FALSE(e2e::FileExists(dest + "\\bin\\tool.exe"));
     EXPECT_TRUE(Entry().empty());
-    EXPECT_TRUE(Contains(RemoveLog(), "readme.txt could not be removed")) << RemoveLog();
+    EXPECT_TRUE(Contains(RemoveLog(), "readme.txt waits for the restart")) << RemoveLog();
 }
 
 // The first run keeps its program file and language library until it ends,
@@ -327,7 +328,7 @@ TEST_F(SilentTest, FileOfTheFirstRunThatCannotGoIsInItsExitCode)
     ASSERT_FALSE(quiet.empty());
     std::string library = dest + "\\setupenglish.dll";
     ASSERT_TRUE(SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(RunCommand(quiet), EXIT_FILES) << RemoveLog();
+    EXPECT_EQ(RunCommand(quiet), 3010) << RemoveLog();
     std::string log = RemoveLog();
     EXPECT_TRUE(Contains(log, "setupenglish.dll cannot be deleted after the first run has ended: it is read-only"))
         << log;
