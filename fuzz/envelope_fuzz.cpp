@@ -24,10 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!OpenEnvelope(text.data(), static_cast<int>(text.size()), key.c_str(), opened, error))
         Check(error.NotNull() && error.Length() > 0, "a refused envelope without a reason");
 
-    // The fill is "@" and the length is not recorded: a body ending in "@"
-    // comes back shorter by design.
-    if (key.empty() || key.find('\0') != std::string::npos || (!body.empty() && body.back() == ENVELOPE_FILL))
+    // The length is not recorded: the documented ending (CR LF, then the "@"
+    // fill) is what marks where the body ends, so a sealed order text always
+    // ends in CR LF.
+    if (key.empty() || key.find('\0') != std::string::npos)
         return 0;
+    if (body.size() < 2 || body.compare(body.size() - 2, 2, "\r\n") != 0)
+        body += "\r\n";
     STRING envelope;
     if (!SealEnvelope(body.data(), static_cast<int>(body.size()), key.c_str(), envelope))
         return 0;
