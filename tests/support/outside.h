@@ -60,6 +60,11 @@ inline bool RunProgram(const std::string& commandLine, std::string* output, DWOR
     CloseHandle(readEnd);
     if (!started)
         return false;
+    // A Linux program started by Wine has no process handle, and the thread
+    // "handle" beside it is not one: closing it would close whatever this
+    // process has under that number (seen: the registry's HKEY_LOCAL_MACHINE).
+    if (!process.hProcess)
+        return false;
     bool ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);

@@ -328,7 +328,7 @@ TEST_F(SilentTest, FileOfTheFirstRunThatCannotGoIsInItsExitCode)
     ASSERT_FALSE(quiet.empty());
     std::string library = dest + "\\setupenglish.dll";
     ASSERT_TRUE(SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(RunCommand(quiet), 3010) << RemoveLog();
+    EXPECT_EQ(RunCommand(quiet), EXIT_FILES) << RemoveLog();
     std::string log = RemoveLog();
     EXPECT_TRUE(Contains(log, "setupenglish.dll cannot be deleted after the first run has ended: it is read-only"))
         << log;

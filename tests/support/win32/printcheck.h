@@ -40,8 +40,13 @@ public:
         if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &process))
             return false;
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        // Wine starts a Linux program without a process of its own: the
+        // handles it hands back are not handles, and closing one of them
+        // closes whatever this process has under that number.
+        if (process.hProcess) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
         return WaitForFile("ready", 20000);
     }
 
