@@ -87,6 +87,7 @@ int RemovalPage(SETUPDIALOG* frame, DATADIALOG* page)
 {
     PROGRESSBAR bar;
     PrepareWorkerPage(frame, page, bar, IDC_REMOVE_BAR);
+    frame->CloseIsCancel = true;   // a removal shown again would remove again
 
     REMOVEPAGEHOST host(frame, page, &bar);
     OSYS::THREADHANDLE worker = OSYS::CreateThread(RemoveWorker, &host);

@@ -142,7 +142,7 @@ INT_PTR SETUPDIALOG::DialogHandler(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_CLOSE && !Usable(Item(IDC_SETUP_CANCEL)))
         return 1;
-    if (message == WM_CLOSE && WorkerPage) {
+    if (message == WM_CLOSE && CloseIsCancel) {
         HWND cancel = Item(IDC_SETUP_CANCEL);
         return DialogHandler(WM_COMMAND, MAKEWPARAM(IDC_SETUP_CANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
     }
@@ -187,7 +187,7 @@ DATADIALOG* SETUPDIALOG::CreatePage(int templateId, HINSTANCE module, const char
 
 void SETUPDIALOG::DestroyPage()
 {
-    WorkerPage = false;
+    CloseIsCancel = false;
     delete pSubDlg;
     pSubDlg = nullptr;
 }

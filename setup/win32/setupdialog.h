@@ -66,11 +66,11 @@ public:
     int SubtitleSize;         // points; -1 keeps the template's font
     STRING CancelQuestion;
     NEWSETUPHOOK_PROC StepCallback;   // events 4 and 5 around every page; may be null
-    // Set by a page whose work runs in a worker thread (PrepareWorkerPage),
-    // until the page is destroyed. There the close box is the Cancel button
-    // (Finish on the last step): showing the page again would run the worker
-    // again.
-    bool WorkerPage = false;
+    // Set by a page that must not be shown again (the removal: its worker
+    // would run a second time), until the page is destroyed. There the close
+    // box is the Cancel button (Finish on the last step). Other pages keep the
+    // close box's meaning: the same step again.
+    bool CloseIsCancel = false;
     SEPARATOR Separators[2];          // ids 100 (under the header) and 101 (over the buttons)
 
     // The hidden frame without a parent; title becomes its window title.

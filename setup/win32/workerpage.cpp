@@ -22,7 +22,6 @@ void WaitForWorker(OSYS::THREADHANDLE thread)
 
 void PrepareWorkerPage(SETUPDIALOG* frame, DATADIALOG* page, PROGRESSBAR& bar, int placeholderId)
 {
-    frame->WorkerPage = true;
     ReplacePlaceholder(page, bar, placeholderId);
     SetFocus(frame->Item(IDC_SETUP_CANCEL));
     EnableWindow(frame->Item(IDC_SETUP_BACK), FALSE);
