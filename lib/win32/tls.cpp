@@ -52,6 +52,45 @@ const char* ProtocolName(DWORD protocol)
     return "SSL";
 }
 
+// The four bytes of a host given as a dotted IPv4 address ("127.0.0.1");
+// false for a name.
+bool AddressLiteral(const std::string& host, unsigned char bytes[4])
+{
+    unsigned part[4];
+    char rest = 0;
+    if (std::sscanf(host.c_str(), "%3u.%3u.%3u.%3u%c", &part[0], &part[1], &part[2], &part[3], &rest) != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (part[i] > 255)
+            return false;
+        bytes[i] = static_cast<unsigned char>(part[i]);
+    }
+    return host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// Whether the certificate names the address among its subject alternative
+// names (RFC 6125: an address matches only an iPAddress entry, never the
+// common name).
+bool NamesAddress(PCCERT_CONTEXT cert, const unsigned char address[4])
+{
+    PCERT_EXTENSION extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
+                                                  cert->pCertInfo->rgExtension);
+    CERT_ALT_NAME_INFO* names = nullptr;
+    DWORD size = 0;
+    if (!extension || !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                                           extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names,
+                                           &size))
+        return false;
+    bool named = false;
+    for (DWORD i = 0; i < names->cAltEntry && !named; ++i) {
+        const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+        named = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
+                std::memcmp(entry.IPAddress.pbData, address, 4) == 0;
+    }
+    LocalFree(names);
+    return named;
+}
+
 std::string Hex(DWORD code)
 {
     char text[16];
@@ -229,7 +268,9 @@ void SCHANNELCLIENT::Describe()
 }
 
 // The chain's own findings first (they tell expired from untrusted); then the
-// SSL policy for the host name.
+// SSL policy for the host name. A host given as an address is matched here
+// against the certificate's address entries: not every system's policy
+// knows them (Wine's compares names only).
 SCHANNELCLIENT::FAULT SCHANNELCLIENT::CheckChain(PCCERT_CHAIN_CONTEXT chain)
 {
     DWORD status = chain->TrustStatus.dwErrorStatus;
@@ -242,7 +283,9 @@ SCHANNELCLIENT::FAULT SCHANNELCLIENT::CheckChain(PCCERT_CHAIN_CONTEXT chain)
     std::memset(&ssl, 0, sizeof ssl);
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
-    ssl.pwszServerName = &host[0];
+    unsigned char address[4];
+    bool literal = AddressLiteral(Host, address);
+    ssl.pwszServerName = literal ? nullptr : &host[0];   // no server name: the policy leaves the name alone
     CERT_CHAIN_POLICY_PARA para;
     std::memset(&para, 0, sizeof para);
     para.cbSize = sizeof para;
@@ -258,6 +301,10 @@ SCHANNELCLIENT::FAULT SCHANNELCLIENT::CheckChain(PCCERT_CHAIN_CONTEXT chain)
     Detail = "policy " + Hex(verdict.dwError);
     switch (static_cast<HRESULT>(verdict.dwError)) {
     case 0:
+        if (literal && !NamesAddress(chain->rgpChain[0]->rgpElement[0]->pCertContext, address)) {
+            Detail += ", the certificate names no address " + Host;
+            return FAULT_WRONGHOST;
+        }
         return FAULT_NONE;
     case CERT_E_CN_NO_MATCH:
         return FAULT_WRONGHOST;

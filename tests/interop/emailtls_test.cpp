@@ -32,10 +32,12 @@ struct OUTCOME {
     long Ms;
 };
 
-// The certificates name localhost: Windows matches no IP address entries.
-OUTCOME Send(int port, const std::string& mode, const char* user = nullptr, const char* password = nullptr)
+// To localhost unless an address or name is given (the good certificate
+// names localhost and 127.0.0.1).
+OUTCOME Send(int port, const std::string& mode, const char* user = nullptr, const char* password = nullptr,
+             const char* server = "localhost")
 {
-    std::string host = "localhost:" + std::to_string(port) + (mode.empty() ? "" : " tls=" + mode);
+    std::string host = std::string(server) + ":" + std::to_string(port) + (mode.empty() ? "" : " tls=" + mode);
     EMAIL mail("sender@test.example", "orders@test.example", "TLS order", "Order text\nline two\n", host.c_str());
     if (user)
         mail.SetUser(user);
@@ -141,6 +143,7 @@ struct TLSCASE {
     const char* Mode;       // the host text's tls= word, "" for the default
     const char* Auth;       // mechanisms exim offers; null: no login
     const char* Expect;     // result text for a refusal; null: delivered
+    const char* Host = nullptr;   // the server as the host text names it; null: localhost
 };
 
 const TLSCASE TLSCASES[] = {
@@ -155,6 +158,9 @@ const TLSCASE TLSCASES[] = {
     {"implicit TLS, expired", "expired", true, "implicit", nullptr, "Server certificate expired"},
     {"no STARTTLS, TLS required", nullptr, false, "required", nullptr,
      "TLS required, but the server does not offer STARTTLS"},
+    {"address the certificate names", "good", false, "required", nullptr, nullptr, "127.0.0.1"},
+    {"address the certificate does not name", "otherhost", false, "", nullptr,
+     "Server certificate is for another host", "127.0.0.1"},
 };
 
 TEST_F(EmailTls, Cases)
@@ -167,8 +173,9 @@ TEST_F(EmailTls, Cases)
             server->OfferAuth(c.Auth);
             server->RequireAuth(true);
         }
-        OUTCOME sent = c.Auth ? Send(server->Port(), c.Mode, EXIMSERVER::USER, EXIMSERVER::PASSWORD)
-                              : Send(server->Port(), c.Mode);
+        const char* host = c.Host ? c.Host : "localhost";
+        OUTCOME sent = c.Auth ? Send(server->Port(), c.Mode, EXIMSERVER::USER, EXIMSERVER::PASSWORD, host)
+                              : Send(server->Port(), c.Mode, nullptr, nullptr, host);
         EXPECT_LT(sent.Ms, 20000);
         if (!c.Expect) {
             EXPECT_TRUE(sent.Accepted) << sent.Result;

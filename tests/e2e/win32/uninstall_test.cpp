@@ -688,7 +688,8 @@ TEST_F(UninstallTest, FeedbackMailGoesOverTls)
     ASSERT_TRUE(TLSCERTS::Get().Trusted());
     std::unique_ptr<EXIMSERVER> server = TLSCERTS::Server("good");
     ASSERT_TRUE(server->Ready()) << server->StartOutput();
-    Install({{"UninstallEmail", "feedback@maker.test;localhost:" + std::to_string(server->Port()) + " tls=required"}});
+    // A host without a dot gets no mail: the server's address, which the certificate names too.
+    Install({{"UninstallEmail", "feedback@maker.test;127.0.0.1:" + std::to_string(server->Port()) + " tls=required"}});
     StartUninstall(Entry("UninstallString"));
     ConfirmAndFollowTheCopy();
     ASSERT_TRUE(Page(COMMENT));
@@ -696,7 +697,7 @@ TEST_F(UninstallTest, FeedbackMailGoesOverTls)
     ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
     Press(SEND);
     HWND send = SendDialog();
-    ASSERT_TRUE(send);
+    ASSERT_TRUE(send) << Log();
     SendAndClose(send);
     Press(NEXT);
     ChooseEverything();
