@@ -1008,10 +1008,9 @@ TEST_F(UninstallTest, HeldFileIsNamedAndGoesOnceItsProgramHasEnded)
 }
 
 // An update whose held file waits for the restart: the finish page says so,
-// and the restart is offered at the end (declined here).
-// Disabled: fails under Wine in the first integrated run (the page after the
-// held-file question does not come); to be looked into.
-TEST_F(UninstallTest, DISABLED_UpdateOfAHeldFileOffersTheRestart)
+// and the restart is offered at the end (declined here). The licence was
+// accepted by the first installation and is not shown again.
+TEST_F(UninstallTest, UpdateOfAHeldFileOffersTheRestart)
 {
     Install();
     std::string tool = dest + "\\bin\\tool.exe";
@@ -1025,7 +1024,6 @@ TEST_F(UninstallTest, DISABLED_UpdateOfAHeldFileOffersTheRestart)
     frame = ui::WaitForWindow(folder.Window("Tool Setup"), 15000);
     ASSERT_TRUE(frame) << ui::LastError();
     NextFrom(2001);
-    NextFrom(2003);
     NextFrom(2002);
     HWND box = ui::WaitForMessageBox(folder.Window("Tool Setup"), 30000);   // captioned like the wizard
     ASSERT_TRUE(box) << ui::LastError();
