@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* Text(const STRING& s) { return s.NotNull() ? static_cast<const char*>(s) : ""; }
-
 STRING ShellFolder(int csidl)
 {
     char path[MAX_PATH] = "";
@@ -26,19 +24,6 @@ STRING ShellFolder(int csidl)
         return STRING("");
     }
     return STRING(path);
-}
-
-STRING ProgramPath()
-{
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        DWORD got = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (got == 0)
-            return STRING("");
-        if (got < buffer.size())
-            return STRING(buffer.data());
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 } // namespace
@@ -58,10 +43,10 @@ bool IsElevated()
 
 bool RunElevated(const char* const* extraWords, int count, int* exitCode)
 {
-    STRING program = ProgramPath();
+    STRING program = OSYS::GetProgramPath();
     STRING arguments = ElevatedArguments(GetCommandLineA(), extraWords, count);
     STRING folder = OSYS::GetPathDirectory(program);
-    LogLine("RunElevated starting %s %s with administrator rights\n", Text(program), Text(arguments));
+    LogLine("RunElevated starting %s %s with administrator rights\n", program.Text(), arguments.Text());
     LogOption("/LOGITCLOSE");
 
     SHELLEXECUTEINFOA run;
@@ -78,7 +63,7 @@ bool RunElevated(const char* const* extraWords, int count, int* exitCode)
     if (!ShellExecuteExA(&run) || run.hProcess == nullptr) {
         DWORD error = GetLastError();
         *exitCode = error == ERROR_CANCELLED ? SETUPEXIT_CANCELLED : SETUPEXIT_FILES;
-        LogLine("RunElevated %s could not be started: %s\n", Text(program), Text(OSYS::GetErrorText(error)));
+        LogLine("RunElevated %s could not be started: %s\n", program.Text(), OSYS::GetErrorText(error).Text());
         SetLastError(error);
         return false;
     }
@@ -99,4 +84,3 @@ SCOPEFOLDERS ScopeFolders()
     return folders;
 }
 
-STRING UserProfileFolder() { return ShellFolder(CSIDL_PROFILE); }

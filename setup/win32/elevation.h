@@ -21,5 +21,3 @@ bool RunElevated(const char* const* extraWords, int count, int* exitCode);
 
 // The machine's Program Files folder and the user's %LOCALAPPDATA%\Programs.
 SCOPEFOLDERS ScopeFolders();
-// The user's profile folder (C:\Users\<name>); empty when unknown.
-STRING UserProfileFolder();

@@ -21,7 +21,7 @@ SYSTEMREMOVEHOST::SYSTEMREMOVEHOST()
     Job.Everything = RemoveEverything == "1";
     Job.PerUser = Scope == SCOPE_USER;
     if (Job.PerUser && IsElevated())
-        Job.ConfineTo = UserProfileFolder();
+        Job.ConfineTo = OSYS::UserProfileFolder();
     Job.InUse = &FilesInUse;
     Job.Restart = &FilesInUse;
     Job.InUseOptions = InUseOptions();

@@ -18,6 +18,7 @@
 
 #include "email.h"
 #include "smtpserver.h"
+#include "tracelog.h"
 #include "torvo.h"
 
 namespace {
@@ -30,34 +31,6 @@ long MsSince(Clock::time_point start)
 }
 
 std::string S(const STRING& s) { return s.NotNull() ? std::string(s, s.Length()) : std::string(); }
-
-// The trace log in a file, every level and category on, for the life of the object.
-class TRACE {
-public:
-    // Default mask: detail 15 with the device layer and the TCP/IP hex trace.
-    explicit TRACE(const char* mask = "783")
-    {
-        path_ = (std::filesystem::temp_directory_path() / "email_interop.log").string();
-        LogOption(("/LOGIT:" + path_).c_str());
-        LogOption((std::string("/LOG:") + mask).c_str());
-    }
-    ~TRACE()
-    {
-        LogOption("/LOGITCLOSE");
-        std::remove(path_.c_str());
-    }
-    std::string Text()
-    {
-        LogOption("/LOGITCLOSE");
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    std::string path_;
-};
 
 struct RESULT {
     bool sent;
@@ -199,7 +172,7 @@ TEST_F(SmtpMail, MessageGoesOutInLargeWrites)
     STRING data;
     data.Make(1 << 20, nullptr);
     mail->AddAttachment(nullptr, "zeros.bin", data);
-    TRACE trace("514");   // the device's write lines, without the hex trace
+    TRACELOG trace("email_interop.log", "514");   // the device's write lines, without the hex trace
     RESULT r = Send(*mail, 15000);
     std::string log = trace.Text();
     EXPECT_TRUE(r.sent) << r.text;
@@ -295,7 +268,7 @@ TEST_F(SmtpMail, CredentialsNeverReachTheLog)
         mail->SmtpHost += " tls=off";   // no TLS on the test server
         mail->SetUser(user);
         mail->SetPassword(password);
-        TRACE trace;
+        TRACELOG trace("email_interop.log");
         RESULT r = Send(*mail);
         std::string log = trace.Text();
         EXPECT_TRUE(r.sent) << r.text;

@@ -16,6 +16,7 @@
 #include "email.h"
 #include "eximserver.h"
 #include "smtpserver.h"
+#include "tracelog.h"
 #include "tlscerts.h"
 #include "torvo.h"
 
@@ -51,32 +52,6 @@ OUTCOME Send(int port, const std::string& mode, const char* user = nullptr, cons
     return OUTCOME{accepted, result, S(mail.Tls), ms};
 }
 
-// The trace log with the device's hex trace, for the life of the object.
-class TRACE {
-public:
-    TRACE()
-    {
-        path_ = (std::filesystem::temp_directory_path() / "emailtls_interop.log").string();
-        LogOption(("/LOGIT:" + path_).c_str());
-        LogOption("/LOG:783");
-    }
-    ~TRACE()
-    {
-        LogOption("/LOGITCLOSE");
-        std::remove(path_.c_str());
-    }
-    std::string Text()
-    {
-        LogOption("/LOGITCLOSE");
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    std::string path_;
-};
 
 // No AUTH crosses the network in the clear unless the host says "tls=off".
 TEST(EmailTlsPolicy, CredentialsWaitForTls)
@@ -216,7 +191,7 @@ TEST_F(EmailTls, LogShowsTlsNotCredentials)
     ASSERT_TRUE(server->Ready()) << server->StartOutput();
     server->OfferAuth("LOGIN");
     server->RequireAuth(true);
-    TRACE trace;
+    TRACELOG trace("emailtls_interop.log");
     OUTCOME sent = Send(server->Port(), "", EXIMSERVER::USER, EXIMSERVER::PASSWORD);
     ASSERT_TRUE(sent.Accepted) << sent.Result;
     std::string log = trace.Text();

@@ -79,6 +79,17 @@ protected:
         GoToDestination();
         Press(NEXT);
     }
+    // The message that what was copied has been undone, answered; the page
+    // then lets the user go back or leave.
+    void AcknowledgeUndone()
+    {
+        HWND told = ui::WaitForMessageBox(folder.Window("Torvo Setup"), 15000);
+        ASSERT_TRUE(told) << ui::LastError();
+        EXPECT_NE(ui::MessageBoxText(told).find("Everything it had changed has been undone"), std::string::npos)
+            << ui::MessageBoxText(told);
+        ASSERT_TRUE(ui::AnswerMessageBox(told, "ok")) << ui::LastError();
+        ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
+    }
     // Waits for the end of a copy that went through.
     void WaitCopied(int timeoutMs = 20000)
     {
@@ -221,12 +232,7 @@ TEST_F(CopyPageTest, NoToTheRetryQuestionLeavesNextDisabled)
             ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
         }
         // What was copied before is undone, and the user is told so.
-        HWND told = ui::WaitForMessageBox(folder.Window("Torvo Setup"), 15000);
-        ASSERT_TRUE(told) << ui::LastError();
-        EXPECT_NE(ui::MessageBoxText(told).find("Everything it had changed has been undone"), std::string::npos)
-            << ui::MessageBoxText(told);
-        ASSERT_TRUE(ui::AnswerMessageBox(told, "ok")) << ui::LastError();
-        ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
+        ASSERT_NO_FATAL_FAILURE(AcknowledgeUndone());
         EXPECT_TRUE(ui::IsEnabled(Item(BACK)));
         EXPECT_FALSE(ui::IsEnabled(Item(NEXT)));
         EXPECT_FALSE(e2e::FileExists(dest + "\\first.txt"));
@@ -282,12 +288,7 @@ TEST_F(CopyPageTest, HelpersKeepThePageInArchiveOrder)
         ASSERT_TRUE(ui::AnswerMessageBox(box, step.answer)) << ui::LastError();
         ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
     }
-    HWND told = ui::WaitForMessageBox(folder.Window("Torvo Setup"), 15000);
-    ASSERT_TRUE(told) << ui::LastError();
-    EXPECT_NE(ui::MessageBoxText(told).find("Everything it had changed has been undone"), std::string::npos)
-        << ui::MessageBoxText(told);
-    ASSERT_TRUE(ui::AnswerMessageBox(told, "ok")) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
+    ASSERT_NO_FATAL_FAILURE(AcknowledgeUndone());
     EXPECT_FALSE(ui::IsEnabled(Item(NEXT)));
     for (const zipwriter::MEMBER& m : members) {
         bool users = m.name == "f4.bin" || m.name == "f10.bin" || m.name == "f18.bin";
@@ -317,12 +318,7 @@ TEST_F(CopyPageTest, DamagedSetupArchiveIsAFailedInstallation)
         ASSERT_TRUE(ui::WaitForWindowGone(box)) << ui::LastError();
     }
     // Giving up undoes the step, and the user is told so once.
-    HWND told = ui::WaitForMessageBox(folder.Window("Torvo Setup"), 15000);
-    ASSERT_TRUE(told) << ui::LastError();
-    EXPECT_NE(ui::MessageBoxText(told).find("Everything it had changed has been undone"), std::string::npos)
-        << ui::MessageBoxText(told);
-    ASSERT_TRUE(ui::AnswerMessageBox(told, "ok")) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true)) << ui::LastError();
+    ASSERT_NO_FATAL_FAILURE(AcknowledgeUndone());
     EXPECT_TRUE(ui::IsEnabled(Item(BACK)));
     EXPECT_FALSE(ui::IsEnabled(Item(NEXT)));
     EXPECT_EQ(EntryValue(iniKey, "UninstallPath"), "<none>");

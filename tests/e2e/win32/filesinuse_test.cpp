@@ -25,15 +25,6 @@ enum { EXIT_OK = 0, EXIT_FILES = 4, EXIT_RESTART = 3010 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-bool IsHeld(const std::string& path)
-{
-    HANDLE h = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
-    return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 // PendingFileRenameOperations as one text, entries separated by "|".
 std::string PendingOperations()
 {
@@ -106,17 +97,13 @@ protected:
     // holdfile.exe holds the file until the test ends it.
     void Hold(const std::string& path)
     {
-        holder.reset(new ui::Process);
-        ASSERT_TRUE(holder->Start("\"" + testpaths::Binary("tools/holdfile.exe") + "\" \"" + path + "\" 120",
-                                  folder.Path()));
-        for (int waited = 0; !IsHeld(path) && waited < 10000; waited += 20)
-            Sleep(20);
-        ASSERT_TRUE(IsHeld(path));
+        holder = e2e::Hold(path, folder.Path());
+        ASSERT_TRUE(holder) << "holdfile.exe does not hold " << path;
     }
     void Release(const std::string& path)
     {
         holder.reset();
-        for (int waited = 0; IsHeld(path) && waited < 10000; waited += 20)
+        for (int waited = 0; e2e::IsHeld(path) && waited < 10000; waited += 20)
             Sleep(20);
     }
     outside::REGVALUES Entry() const { return outside::RegQuery("HKLM\\" + e2e::UninstallKey(iniKey)); }
@@ -199,7 +186,7 @@ TEST_F(FilesInUseTest, CloseApplicationsNeverEndsAProgramTheRestartManagerCannot
     Archive("2");
 
     EXPECT_EQ(Run("/SILENT /CLOSEAPPLICATIONS"), EXIT_RESTART) << Log();
-    EXPECT_TRUE(IsHeld(Tool())) << "the holder still runs";
+    EXPECT_TRUE(e2e::IsHeld(Tool())) << "the holder still runs";
     EXPECT_TRUE(Contains(Log(), "FilesInUse open handles: 1 programs")) << Log();
     Release(Tool());
     RestartWine();

@@ -107,6 +107,18 @@ protected:
         ASSERT_TRUE(Next(OUTPUT));
     }
 
+    // Send pressed in the send dialog, yes to the connect prompt, the success
+    // message read, and the dialog closed.
+    void SendAndClose(HWND send)
+    {
+        ASSERT_TRUE(ui::Click(GetDlgItem(send, SEND)));
+        Answer();   // the connect prompt
+        EXPECT_EQ("Your mail has been sent. Thank you!", Answer());
+        ASSERT_TRUE(ui::WaitForEnabled(GetDlgItem(send, IDCANCEL), true)) << ui::LastError();
+        ASSERT_TRUE(ui::Click(GetDlgItem(send, IDCANCEL))) << ui::LastError();
+        ASSERT_TRUE(ui::WaitForWindowGone(send));
+    }
+
     // The document the builder makes of what was entered, with the English
     // library's texts and today's dates: what the page must have shown.
     std::string ExpectedDocument(const KeyValues& distributor)
@@ -261,12 +273,7 @@ TEST_F(OrderOutputTest, SavedPrintedAndMailedOrderIsTheDocument)
     std::string body = ui::Text(GetDlgItem(send, 1004));
     EXPECT_NE(std::string::npos, body.find("TORVO ENCRYPTED EMAIL -- BEGIN"));
     EXPECT_EQ(std::string::npos, body.find(CardNumber));
-    ASSERT_TRUE(ui::Click(GetDlgItem(send, SEND)));
-    Answer();   // the connect prompt
-    EXPECT_EQ("Your mail has been sent. Thank you!", Answer());
-    ASSERT_TRUE(ui::WaitForEnabled(GetDlgItem(send, IDCANCEL), true)) << ui::LastError();
-    ASSERT_TRUE(ui::Click(GetDlgItem(send, IDCANCEL))) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForWindowGone(send));
+    ASSERT_NO_FATAL_FAILURE(SendAndClose(send));
     ASSERT_EQ(1, server.Mails());
     std::string mail = server.Mail(1);
     EXPECT_EQ(std::string::npos, mail.find(CardNumber)) << "card number in clear in the mail";
@@ -306,12 +313,7 @@ TEST_F(OrderOutputTest, OrderMailGoesOverTls)
     Press(MAIL);
     HWND send = ui::WaitForWindow(folder.Window("Internet Connection"), 15000);
     ASSERT_TRUE(send) << ui::LastError();
-    ASSERT_TRUE(ui::Click(GetDlgItem(send, SEND)));
-    Answer();   // the connect prompt
-    EXPECT_EQ("Your mail has been sent. Thank you!", Answer());
-    ASSERT_TRUE(ui::WaitForEnabled(GetDlgItem(send, IDCANCEL), true)) << ui::LastError();
-    ASSERT_TRUE(ui::Click(GetDlgItem(send, IDCANCEL))) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForWindowGone(send));
+    ASSERT_NO_FATAL_FAILURE(SendAndClose(send));
     ASSERT_TRUE(server->WaitForDelivered(1));
     EXPECT_TRUE(server->WaitForLog(" X=TLS1.")) << server->MainLog();
     std::string mail = server->ReadLinux(server->Delivered()[0]);

@@ -94,6 +94,29 @@ inline std::string ProgramName(DWORD pid)
     return name;
 }
 
+// Whether something holds the file open without sharing its deletion.
+inline bool IsHeld(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// holdfile.exe (tools/) holding the file open without sharing until the
+// process object goes (or two minutes have passed); null when it did not
+// start or the file is not held within ten seconds.
+inline std::unique_ptr<uidriver::Process> Hold(const std::string& path, const std::string& folder = "C:\\")
+{
+    std::unique_ptr<uidriver::Process> holder(new uidriver::Process);
+    if (!holder->Start("\"" + testpaths::Binary("tools/holdfile.exe") + "\" \"" + path + "\" 120", folder))
+        return nullptr;
+    for (int waited = 0; !IsHeld(path) && waited < 10000; waited += 20)
+        Sleep(20);
+    return IsHeld(path) ? std::move(holder) : nullptr;
+}
+
 // The uninstall entry of a product, HKEY_LOCAL_MACHINE.
 inline std::string UninstallKey(const std::string& iniKey)
 {

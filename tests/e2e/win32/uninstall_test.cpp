@@ -397,6 +397,17 @@ protected:
 
     // --- the feedback mail ---------------------------------------------------
 
+    // The registered removal started and confirmed, the comment written on
+    // its page and Send pressed.
+    void RemoveAndSend(const std::string& comment)
+    {
+        StartUninstall(Entry("UninstallString"));
+        ConfirmAndFollowTheCopy();
+        ASSERT_TRUE(Page(COMMENT));
+        ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), comment)) << ui::LastError();
+        ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
+        Press(SEND);
+    }
     // The send dialog that the feedback mail opens (the first field of its
     // language texts is its title).
     HWND SendDialog(int timeoutMs = 15000)
@@ -548,12 +559,7 @@ TEST_F(UninstallTest, CommentPageMailsTheCommentToTheEntrysReceiverOnce)
     SMTPSERVER server;
     ASSERT_TRUE(server.Ready());
     Install({{"UninstallEmail", "feedback@maker.test;" + server.Host()}});
-    StartUninstall(Entry("UninstallString"));
-    ConfirmAndFollowTheCopy();
-    ASSERT_TRUE(Page(COMMENT));
-    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow on my old machine")) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
-    Press(SEND);
+    ASSERT_NO_FATAL_FAILURE(RemoveAndSend("Too slow on my old machine"));
     HWND send = SendDialog();
     ASSERT_TRUE(send);
     EXPECT_EQ(ui::Text(GetDlgItem(send, MAIL_RECEIVER)), "feedback@maker.test");
@@ -639,12 +645,7 @@ TEST_F(UninstallTest, NoHostNoMailFromEitherPage)
 {
     Install();
     WriteValue(HKEY_LOCAL_MACHINE, e2e::UninstallKey(iniKey), "UninstallEmail", "feedback@maker.test");
-    StartUninstall(Entry("UninstallString"));
-    ConfirmAndFollowTheCopy();
-    ASSERT_TRUE(Page(COMMENT));
-    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow")) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
-    Press(SEND);
+    ASSERT_NO_FATAL_FAILURE(RemoveAndSend("Too slow"));
     ExpectNothingShown("after the send button");
     Press(NEXT);
     ChooseEverything();
@@ -664,12 +665,7 @@ TEST_F(UninstallTest, CancelledMailIsNotOfferedAgain)
     SMTPSERVER server;
     ASSERT_TRUE(server.Ready());
     Install({{"UninstallEmail", "feedback@maker.test;" + server.Host()}});
-    StartUninstall(Entry("UninstallString"));
-    ConfirmAndFollowTheCopy();
-    ASSERT_TRUE(Page(COMMENT));
-    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Too slow")) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
-    Press(SEND);
+    ASSERT_NO_FATAL_FAILURE(RemoveAndSend("Too slow"));
     HWND send = SendDialog();
     ASSERT_TRUE(send);
     CloseSendDialog(send);
@@ -690,12 +686,7 @@ TEST_F(UninstallTest, FeedbackMailGoesOverTls)
     ASSERT_TRUE(server->Ready()) << server->StartOutput();
     // A host without a dot gets no mail: the server's address, which the certificate names too.
     Install({{"UninstallEmail", "feedback@maker.test;127.0.0.1:" + std::to_string(server->Port()) + " tls=required"}});
-    StartUninstall(Entry("UninstallString"));
-    ConfirmAndFollowTheCopy();
-    ASSERT_TRUE(Page(COMMENT));
-    ASSERT_TRUE(ui::Type(Item(COMMENT_EDIT), "Sent over TLS")) << ui::LastError();
-    ASSERT_TRUE(ui::WaitForEnabled(Item(SEND), true)) << ui::LastError();
-    Press(SEND);
+    ASSERT_NO_FATAL_FAILURE(RemoveAndSend("Sent over TLS"));
     HWND send = SendDialog();
     ASSERT_TRUE(send) << Log();
     SendAndClose(send);
@@ -949,23 +940,13 @@ TEST_F(HostileEntryTest, CancelledFirstInstallationLeavesNoUninstallKey)
 
 namespace {
 
-bool IsHeld(const std::string& path)
-{
-    HANDLE h = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
-    return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
-}
+using e2e::IsHeld;
 
-// holdfile.exe (tools/) holds a file open without sharing until it is ended.
+// holdfile.exe holding the file; the test fails when it does not.
 std::unique_ptr<ui::Process> Hold(const std::string& path)
 {
-    std::unique_ptr<ui::Process> holder(new ui::Process);
-    EXPECT_TRUE(holder->Start("\"" + testpaths::Binary("tools/holdfile.exe") + "\" \"" + path + "\" 120", "C:\\"));
-    for (int waited = 0; !IsHeld(path) && waited < 10000; waited += 20)
-        Sleep(20);
-    EXPECT_TRUE(IsHeld(path));
+    std::unique_ptr<ui::Process> holder = e2e::Hold(path);
+    EXPECT_TRUE(holder) << "holdfile.exe does not hold " << path;
     return holder;
 }
 
