@@ -205,7 +205,10 @@ void BASEIO::DaemonLoop()
             LogLineLevel(258, "BASEIO::Daemon read %d\n", len);
             if (len > 0)
                 Feed(buffer.get(), len);
-        } else {
+        } else if (!StopRequested()) {
+            // A stop asked for before the Reset above has had its wake-up
+            // cleared by it: checked here, or closing the device would wait
+            // out the pause (100 ms at the end of every mail session).
             LogLineLevel(258, "BASEIO::Daemon about to Sleep(100)\n");
             Wake.Wait(100);
         }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -66,6 +67,11 @@ SOCKETHANDLE NewStream()
         Failed(errno);
         return NOSOCKET;
     }
+    // The device writes whole requests itself. Held back for the peer's
+    // acknowledgement, a short last write (a mail's "." line) would wait for
+    // its delayed ACK: 40 ms a mail on Linux.
+    int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return s;
 }
 

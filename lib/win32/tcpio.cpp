@@ -64,7 +64,18 @@ bool HostName(char* name, int size)
     return true;
 }
 
-SOCKETHANDLE NewStream() { return Handle(socket(AF_INET, SOCK_STREAM, 0)); }
+SOCKETHANDLE NewStream()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    // The device writes whole requests itself. Held back for the peer's
+    // acknowledgement, a short last write (a mail's "." line) would wait for
+    // its delayed ACK (up to 200 ms on Windows).
+    if (s != INVALID_SOCKET) {
+        BOOL one = TRUE;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    }
+    return Handle(s);
+}
 
 bool SetNonBlocking(SOCKETHANDLE s, bool on)
 {
