@@ -303,6 +303,69 @@ TEST(MksetupZip, DosTimeIsTheUtcTimeOfTheSeconds)
     EXPECT_EQ(DosTimeOf(0), (1u << 5 | 1u) << 16);   // before 1980: the first DOS day
 }
 
+// Members packed ahead by helpers give the archive that AddFile writes one
+// by one, byte for byte, whatever the number of helpers: small and empty
+// files, incompressible ones (stored), one of exactly a read chunk, and one
+// over the in-memory limit that streams. A file that cannot be opened is the
+// same error on both roads.
+TEST(MksetupZip, HelpersWriteTheSameArchiveAsOneByOne)
+{
+    TempFolder temp;
+    std::mt19937 random(7);
+    auto noise = [&](size_t n) {
+        std::string bytes(n, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        return bytes;
+    };
+    std::vector<ZIPSOURCE> members;
+    auto add = [&](const std::string& name, const std::string& bytes) {
+        WriteBytes(temp.path / "in" / name, bytes);
+        members.push_back({name, (temp.path / "in" / name).u8string(), 981173106 + static_cast<int64_t>(members.size())});
+    };
+    for (int i = 0; i < 40; ++i)
+        add("text" + std::to_string(i) + ".txt", std::string(static_cast<size_t>(i) * 997, static_cast<char>('a' + i % 26)));
+    add("empty.txt", "");
+    add("noise.bin", noise(300000));
+    add("chunk.bin", std::string(256 * 1024, 'c'));
+    add("huge.bin", std::string((16u << 20) + 1, 'h') + noise(1000));
+    add("last.txt", "the end");
+
+    // No helpers: AddFile member by member.
+    auto addAll = [&](ZIPWRITER& zip, unsigned helpers) {
+        if (helpers > 0)
+            return zip.AddFiles(members, helpers);
+        for (const ZIPSOURCE& m : members)
+            if (!zip.AddFile(m.Name, m.Path, m.Mtime))
+                return false;
+        return true;
+    };
+    auto write = [&](const std::string& file, unsigned helpers) {
+        ZIPWRITER zip;
+        EXPECT_TRUE(zip.Create((temp.path / file).u8string()));
+        EXPECT_TRUE(addAll(zip, helpers)) << zip.Error();
+        EXPECT_TRUE(zip.Finish()) << zip.Error();
+        return ReadBytes(temp.path / file);
+    };
+    std::string single = write("single.zip", 0);
+    ASSERT_GT(single.size(), 16u << 10);
+    for (unsigned helpers : {1u, 2u, 5u})
+        EXPECT_TRUE(write("ahead" + std::to_string(helpers) + ".zip", helpers) == single) << helpers << " helpers";
+
+    ZIPARCHIVE archive;
+    ASSERT_EQ(archive.Open((temp.path / "ahead2.zip").string().c_str()), ZIPERROR_NONE);
+    EXPECT_EQ(archive.Count(), members.size());
+    EXPECT_EQ(archive.Member(static_cast<size_t>(archive.Find("noise.bin"))).Method, 0) << "nothing to gain: stored";
+
+    members.insert(members.begin() + 20, ZIPSOURCE{"gone.txt", (temp.path / "in" / "gone.txt").u8string(), 0});
+    for (unsigned helpers : {0u, 2u}) {
+        ZIPWRITER zip;
+        ASSERT_TRUE(zip.Create((temp.path / "failed.zip").u8string()));
+        EXPECT_FALSE(addAll(zip, helpers));
+        EXPECT_NE(zip.Error().find("cannot open " + members[20].Path), std::string::npos) << zip.Error();
+    }
+}
+
 // --- check: one broken setup folder per row ------------------------------------
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "check.h"
 #include "keyfile.h"
@@ -95,11 +96,14 @@ bool MakeArchive(JOB& job, const char* key, const std::string& archive)
         job.Fail(nullptr, zip.Error());
         return false;
     }
+    std::vector<ZIPSOURCE> members;
     for (const PAYLOADFILE& f : files)
-        if (!zip.AddFile(f.Name, f.Path, job.Options->FixedTime ? job.Options->Time : f.Mtime)) {
-            job.Fail(key, zip.Error());
-            return false;
-        }
+        members.push_back({f.Name, f.Path, job.Options->FixedTime ? job.Options->Time : f.Mtime});
+    // Deflating takes every processor; the archive's bytes do not depend on how many.
+    if (!zip.AddFiles(members, std::max(1u, std::thread::hardware_concurrency()))) {
+        job.Fail(key, zip.Error());
+        return false;
+    }
     if (!zip.Finish())
         job.Fail(nullptr, zip.Error());
     return job.Findings->Empty();

@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -21,6 +25,10 @@ namespace {
 
 const size_t kChunk = 256 * 1024;
 const uint64_t kLimit = 0xfffffffeULL;   // beyond it the archive would need Zip64
+// Members up to this size are packed ahead in memory by the helpers; larger
+// ones stream from their file. With the window below, memory stays under
+// about 2 x helpers x 16 MiB whatever the payload.
+const uint64_t kAhead = 16u << 20;
 
 void Put16(std::string& s, uint32_t v)
 {
@@ -120,8 +128,6 @@ bool ZIPWRITER::Create(const std::string& file)
     out = OpenFile(file, "wb");
     if (!out)
         return Fail("cannot create " + file + ": " + std::strerror(errno));
-    inBuffer.resize(kChunk);
-    outBuffer.resize(kChunk);
     return true;
 }
 
@@ -141,47 +147,81 @@ std::string ZIPWRITER::LocalHeader(const ENTRY& e) const
     return h + e.Name + TimeField(e.Mtime);
 }
 
-bool ZIPWRITER::WriteData(std::FILE* in, ENTRY& e, bool pack)
+// The one pack loop of both paths: read gives up to kChunk bytes (0 at the
+// end, -1 on a read error), write takes the member's data. The deflate calls,
+// and so the bytes, are the same whether the member streams from its file or
+// was read into memory.
+ZIPWRITER::PACKRESULT ZIPWRITER::Pack(const std::function<long(unsigned char*, size_t)>& read,
+                                      const std::function<bool(const unsigned char*, size_t)>& write, bool pack)
 {
+    PACKRESULT r;
+    std::vector<unsigned char> in(kChunk), out(kChunk);
     z_stream z = {};
-    if (pack && deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return Fail("zlib cannot start deflating");
-    e.Crc = 0;
-    e.Size = e.Packed = 0;
-    bool ok = true, end = false;
-    while (ok && !end) {
-        size_t n = std::fread(inBuffer.data(), 1, kChunk, in);
-        if (n < kChunk) {
-            if (std::ferror(in))
-                ok = Fail("cannot read " + e.Name);
-            end = true;
-        }
-        e.Crc = static_cast<uint32_t>(crc32(e.Crc, inBuffer.data(), static_cast<uInt>(n)));
-        e.Size += n;
+    if (pack && deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        r.Fault = PACK_ZLIB;
+        return r;
+    }
+    bool end = false;
+    while (r.Fault == PACK_OK && !end) {
+        long got = read(in.data(), kChunk);
+        if (got < 0)
+            r.Fault = PACK_READ;
+        size_t n = got > 0 ? static_cast<size_t>(got) : 0;
+        end = n < kChunk;
+        r.Crc = static_cast<uint32_t>(crc32(r.Crc, in.data(), static_cast<uInt>(n)));
+        r.Size += n;
         if (!pack) {
-            ok = ok && std::fwrite(inBuffer.data(), 1, n, out) == n;
-            e.Packed += n;
+            if (r.Fault == PACK_OK && !write(in.data(), n))
+                r.Fault = PACK_WRITE;
+            r.Packed += n;
             continue;
         }
-        z.next_in = inBuffer.data();
+        z.next_in = in.data();
         z.avail_in = static_cast<uInt>(n);
         do {
-            z.next_out = outBuffer.data();
+            z.next_out = out.data();
             z.avail_out = static_cast<uInt>(kChunk);
             deflate(&z, end ? Z_FINISH : Z_NO_FLUSH);
             size_t have = kChunk - z.avail_out;
-            ok = ok && std::fwrite(outBuffer.data(), 1, have, out) == have;
-            e.Packed += have;
-        } while (ok && z.avail_out == 0);
+            if (r.Fault == PACK_OK && !write(out.data(), have))
+                r.Fault = PACK_WRITE;
+            r.Packed += have;
+        } while (r.Fault == PACK_OK && z.avail_out == 0);
     }
     if (pack)
         deflateEnd(&z);
-    if (ok && (e.Size > kLimit || e.Packed > kLimit))
-        return Fail(e.Name + " is larger than 4 GB, which needs Zip64");
-    return ok || !error.empty() ? ok : Fail("cannot write " + path);
+    return r;
 }
 
-bool ZIPWRITER::AddFile(const std::string& name, const std::string& source, int64_t mtime)
+bool ZIPWRITER::WriteData(std::FILE* in, ENTRY& e, bool pack)
+{
+    PACKRESULT r = Pack(
+        [in](unsigned char* buffer, size_t size) {
+            size_t n = std::fread(buffer, 1, size, in);
+            return n < size && std::ferror(in) ? -1L : static_cast<long>(n);
+        },
+        [this](const unsigned char* data, size_t size) { return std::fwrite(data, 1, size, out) == size; }, pack);
+    return Took(r, e);
+}
+
+// The member's CRC and sizes from a pack, or the failure's text.
+bool ZIPWRITER::Took(const PACKRESULT& r, ENTRY& e)
+{
+    e.Crc = r.Crc;
+    e.Size = r.Size;
+    e.Packed = r.Packed;
+    switch (r.Fault) {
+    case PACK_ZLIB: return Fail("zlib cannot start deflating");
+    case PACK_READ: return Fail("cannot read " + e.Name);
+    case PACK_WRITE: return Fail("cannot write " + path);
+    default: break;
+    }
+    if (e.Size > kLimit || e.Packed > kLimit)
+        return Fail(e.Name + " is larger than 4 GB, which needs Zip64");
+    return true;
+}
+
+ZIPWRITER::ENTRY ZIPWRITER::NewEntry(const std::string& name, int64_t mtime) const
 {
     ENTRY e;
     e.Name = name;
@@ -190,6 +230,12 @@ bool ZIPWRITER::AddFile(const std::string& name, const std::string& source, int6
     e.DosTime = DosTimeOf(mtime);
     e.Mtime = mtime;
     e.Offset = Tell(out);
+    return e;
+}
+
+bool ZIPWRITER::AddFile(const std::string& name, const std::string& source, int64_t mtime)
+{
+    ENTRY e = NewEntry(name, mtime);
     if (e.Offset > kLimit)
         return Fail("the archive is larger than 4 GB, which needs Zip64");
     std::FILE* in = OpenFile(source, "rb");
@@ -212,6 +258,140 @@ bool ZIPWRITER::AddFile(const std::string& name, const std::string& source, int6
         return Fail("cannot write " + path);
     entries.push_back(e);
     return true;
+}
+
+// A member packed ahead: its file read whole, deflated (or stored when that
+// is not smaller), all in memory.
+struct ZIPWRITER::AHEAD {
+    bool Done = false;
+    bool Opened = false;
+    int OpenError = 0;
+    PACKRESULT Result;
+    uint16_t Method = 8;
+    std::string Data;
+};
+
+void ZIPWRITER::PackAhead(const ZIPSOURCE& source, AHEAD& ahead)
+{
+    std::string bytes;
+    std::FILE* in = OpenFile(source.Path, "rb");
+    ahead.Opened = in != nullptr;
+    if (!in) {
+        ahead.OpenError = errno;
+        return;
+    }
+    bool readFailed = false;
+    char buffer[64 * 1024];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        bytes.append(buffer, n);
+    readFailed = std::ferror(in) != 0;
+    std::fclose(in);
+    auto packInto = [&](bool pack) {
+        size_t at = 0;
+        ahead.Data.clear();
+        ahead.Result = Pack(
+            [&](unsigned char* buffer, size_t size) {
+                if (readFailed)
+                    return -1L;
+                size_t n = std::min(size, bytes.size() - at);
+                std::memcpy(buffer, bytes.data() + at, n);
+                at += n;
+                return static_cast<long>(n);
+            },
+            [&](const unsigned char* data, size_t size) {
+                ahead.Data.append(reinterpret_cast<const char*>(data), size);
+                return true;
+            },
+            pack);
+    };
+    packInto(true);
+    if (ahead.Result.Fault == PACK_OK && ahead.Result.Packed >= ahead.Result.Size) {
+        ahead.Method = 0;
+        packInto(false);
+    }
+}
+
+// Writes a member packed ahead at the archive's end, in place of AddFile.
+bool ZIPWRITER::WriteAhead(const ZIPSOURCE& source, const AHEAD& ahead)
+{
+    ENTRY e = NewEntry(source.Name, source.Mtime);
+    if (e.Offset > kLimit)
+        return Fail("the archive is larger than 4 GB, which needs Zip64");
+    if (!ahead.Opened)
+        return Fail("cannot open " + source.Path + ": " + std::strerror(ahead.OpenError));
+    e.Method = ahead.Method;
+    if (!Took(ahead.Result, e))
+        return false;
+    std::string header = LocalHeader(e);
+    if (std::fwrite(header.data(), 1, header.size(), out) != header.size() ||
+        std::fwrite(ahead.Data.data(), 1, ahead.Data.size(), out) != ahead.Data.size())
+        return Fail("cannot write " + path);
+    entries.push_back(e);
+    return true;
+}
+
+bool ZIPWRITER::AddFiles(const std::vector<ZIPSOURCE>& files, unsigned helpers)
+{
+    std::vector<bool> small(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::error_code ec;
+        uint64_t size = std::filesystem::file_size(std::filesystem::u8path(files[i].Path), ec);
+        small[i] = helpers > 0 && !ec && size <= kAhead;
+    }
+    std::vector<AHEAD> ahead(files.size());
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t next = 0, written = 0;
+    bool stop = false;
+    const size_t window = 2 * static_cast<size_t>(helpers);
+    // Each helper takes the next small member within the window ahead of the
+    // writer, packs it and hands it over.
+    auto helper = [&] {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            while (!stop && next < files.size() && !small[next])
+                ++next;
+            changed.wait(held, [&] { return stop || next >= files.size() || next < written + window; });
+            if (stop || next >= files.size())
+                return;
+            if (!small[next])
+                continue;
+            size_t mine = next++;
+            held.unlock();
+            AHEAD packed;
+            PackAhead(files[mine], packed);
+            held.lock();
+            ahead[mine] = std::move(packed);
+            ahead[mine].Done = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < helpers; ++i)
+        pool.emplace_back(helper);
+    bool ok = true;
+    for (size_t i = 0; i < files.size() && ok; ++i) {
+        if (small[i]) {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return ahead[i].Done; });
+            AHEAD member = std::move(ahead[i]);
+            held.unlock();
+            ok = WriteAhead(files[i], member);
+        } else {
+            ok = AddFile(files[i].Name, files[i].Path, files[i].Mtime);
+        }
+        std::lock_guard<std::mutex> held(lock);
+        written = i + 1;
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    for (std::thread& t : pool)
+        t.join();
+    return ok;
 }
 
 bool ZIPWRITER::Finish()
