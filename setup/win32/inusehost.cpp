@@ -276,8 +276,10 @@ void SYSTEMFILESINUSE::EndSession()
 INUSEREPORT SYSTEMFILESINUSE::FindHeldFiles(const std::vector<std::string>& paths)
 {
     INUSEREPORT report;
+    // Whether a file is held costs one opening; whether it is to be ignored
+    // (this run's own modules) costs more, and is asked only of held files.
     for (const std::string& path : paths)
-        if (!(Ignore && Ignore(path)) && IsFileHeld(path))
+        if (IsFileHeld(path) && !(Ignore && Ignore(path)))
             report.Held.push_back(path);
     EndSession();
     if (report.Held.empty())
