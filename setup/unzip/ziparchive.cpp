@@ -867,8 +867,11 @@ bool ZIPARCHIVE::MakePool()
 {
     if (!ahead.empty())
         return true;
+    // The calling thread inflates too (what no helper took) and writes every
+    // member: one helper per other processor. More only took turns with it
+    // (a 2,000-file payload on two cores: 259 ms with two helpers, 214 ms with one).
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::min(workers, cores); ++i) {
+    for (unsigned i = 0; i < std::min(workers, cores - 1); ++i) {
         std::unique_ptr<AHEAD> a(new AHEAD(input));
         if (a->helper.thread == nullptr)
             break;
