@@ -93,9 +93,10 @@ public:
     }
 
     // Members inflated ahead of their turn on helper threads, each whole into
-    // its own file, one helper per processor and at most n of them (0: every
-    // member on the calling thread). Names still appear, and Extract still
-    // answers, in the caller's order. Before the first Extract.
+    // its own file: one helper per processor beside the calling thread, at
+    // most n of them (0: every member on the calling thread). Names still
+    // appear, and Extract still answers, in the caller's order. Before the
+    // first Extract.
     void SetWorkers(unsigned n);
     static constexpr unsigned kDefaultWorkers = 8;
 
