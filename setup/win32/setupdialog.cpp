@@ -220,6 +220,13 @@ int SETUPDIALOG::Run()
     FocusFirstPageControl();
 
     int result = MessageLoop("SETUPDIALOG::Run");
+    // A second press that came before the loop took the first one's end (a
+    // double click on Next) has asked for the end again. Left queued, it
+    // would end the next page before the user saw it: on the page before the
+    // last, the wizard ran past its last page and reported a cancel.
+    MSG stale;
+    while (PeekMessageA(&stale, hWnd, UM_ENDLOOP, UM_ENDLOOP, PM_REMOVE))
+        LogLine("SETUPDIALOG::Run dropped a second end of the page (%d)\n", static_cast<int>(stale.wParam));
     if (pSubDlg)
         pSubDlg->SaveAll();
     return result;

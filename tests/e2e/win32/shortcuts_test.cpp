@@ -410,6 +410,25 @@ TEST_F(ShortcutTest, SameVersionAgainPreselectsNoGroupAndNoDesktopIcon)
     EXPECT_EQ(entry["DisplayVersion"], Sz("2.1"));
 }
 
+// A double click on Next on the page before the last: the finish page shows
+// and waits for the user; the second press never runs the wizard past it.
+TEST_F(ShortcutTest, DoubleClickOnNextBeforeTheLastPageShowsTheFinishPage)
+{
+    Start({{"StartmenuOpts", "Tool;*bin\\tool.exe"}});
+    ASSERT_TRUE(GoOnUntil(SHORTCUTS));
+    ApplyShellFolders();
+    // Both presses are queued before the wizard takes the first.
+    ASSERT_TRUE(SendNotifyMessageA(Item(NEXT), BM_CLICK, 0, 0));
+    ASSERT_TRUE(SendNotifyMessageA(Item(NEXT), BM_CLICK, 0, 0));
+    HWND finish = nullptr;
+    ASSERT_TRUE(ui::WaitFor([&] { return (finish = Item(FINISH)) && IsWindowVisible(finish); }, "the finish page", 20000))
+        << ui::LastError();
+    Sleep(500);
+    EXPECT_TRUE(IsWindow(finish) && IsWindowVisible(finish)) << "the finish page went by itself";
+    ASSERT_TRUE(ui::Click(Item(CANCEL))) << ui::LastError();
+    EXPECT_EQ(folder.WaitForExit(30000), 0);
+}
+
 TEST_F(ShortcutTest, WithoutIniKeyShortcutsButNoUninstallEntry)
 {
     std::string uninstallBase = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
