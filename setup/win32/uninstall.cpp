@@ -241,10 +241,11 @@ int Uninstall(const char* programPath, bool silent, bool isCopy, FIRSTRUN& first
     }
     // A per-user entry is the user's to write: with administrator rights it
     // is followed only into the user's own profile.
-    if (Scope == SCOPE_USER && IsElevated() && !OSYS::IsBelowFolder(InstallDir, OSYS::UserProfileFolder())) {
+    STRING profile = Scope == SCOPE_USER && IsElevated() ? OSYS::UserProfileFolder() : STRING();
+    if (profile.NotNull() && !OSYS::IsBelowFolder(InstallDir, profile)) {
         LogLine("RunUninstaller the current user's entry names %s, outside the profile %s: not removed with "
                 "administrator rights\n",
-                InstallDir.Text(), OSYS::UserProfileFolder().Text());
+                InstallDir.Text(), profile.Text());
         if (silent)
             return SETUPEXIT_FILES;
         OSYS::MessageError(nullptr, "Torvo Uninstall",

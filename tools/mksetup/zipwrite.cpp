@@ -280,11 +280,10 @@ void ZIPWRITER::PackAhead(const ZIPSOURCE& source, AHEAD& ahead)
         ahead.OpenError = errno;
         return;
     }
-    bool readFailed = false;
     char buffer[64 * 1024];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
         bytes.append(buffer, n);
-    readFailed = std::ferror(in) != 0;
+    const bool readFailed = std::ferror(in) != 0;
     std::fclose(in);
     auto packInto = [&](bool pack) {
         size_t at = 0;
