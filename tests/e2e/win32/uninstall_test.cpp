@@ -397,6 +397,17 @@ protected:
 
     // --- the feedback mail ---------------------------------------------------
 
+    // The registered removal started and confirmed, past the comment page
+    // without a mail and past the choice page with its preset choice.
+    void RemoveWithoutMail()
+    {
+        StartUninstall(Entry("UninstallString"));
+        ConfirmAndFollowTheCopy();
+        ASSERT_TRUE(Page(COMMENT));
+        Press(NEXT);
+        ASSERT_TRUE(Page(CHOICE));
+        Press(NEXT);
+    }
     // The registered removal started and confirmed, the comment written on
     // its page and Send pressed.
     void RemoveAndSend(const std::string& comment)
@@ -751,12 +762,7 @@ TEST_F(UninstallTest, EverythingOfAQuillgateProductWithABlankInItsKey)
 TEST_F(UninstallTest, CloseBoxOnTheFinishedRemovalFinishes)
 {
     Install();
-    StartUninstall(Entry("UninstallString"));
-    ConfirmAndFollowTheCopy();
-    ASSERT_TRUE(Page(COMMENT));
-    Press(NEXT);
-    ASSERT_TRUE(Page(CHOICE));
-    Press(NEXT);
+    ASSERT_NO_FATAL_FAILURE(RemoveWithoutMail());
     ASSERT_TRUE(Page(REMOVAL));
     ASSERT_TRUE(ui::WaitForEnabled(Item(CANCEL), true, 30000)) << ui::LastError();
     PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -960,12 +966,7 @@ TEST_F(UninstallTest, HeldFileIsNamedAndGoesOnceItsProgramHasEnded)
     Install();
     std::string tool = dest + "\\bin\\tool.exe";
     std::unique_ptr<ui::Process> holder = Hold(tool);
-    StartUninstall(Entry("UninstallString"));
-    ConfirmAndFollowTheCopy();
-    ASSERT_TRUE(Page(COMMENT));
-    Press(NEXT);
-    ASSERT_TRUE(Page(CHOICE));
-    Press(NEXT);
+    ASSERT_NO_FATAL_FAILURE(RemoveWithoutMail());
 
     HWND box = Box("Tool Uninstall", 30000);
     ASSERT_TRUE(box);
