@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -38,9 +39,10 @@ constexpr size_t kOutputSize = 1 << 20;
 // Larger members are inflated in chunks of this size, each checked and written
 // on a second thread while the next one is inflated.
 constexpr size_t kChunkSize = 256 << 10;
-// Members extracted ahead on a second thread: deflated files, not tiny ones (not
-// worth a hand-over between threads).
-constexpr uint64_t kAheadMin = 4 << 10;
+// Slots of members extracted ahead, per thread that fills them: enough that a
+// helper always finds one waiting, few enough that the files made ahead of
+// their turn stay a handful.
+constexpr size_t kSlotsPerThread = 16;
 // Deflate gives at most 258 bytes for two bits; a member claiming more than this
 // per compressed byte cannot be genuine.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -120,13 +122,26 @@ zipfs::STAMP StampOf(const ZIPMEMBER& m)
 
 std::string Number(uint64_t v) { return std::to_string(v); }
 
-// A name as Windows compares file names: ASCII letters in one case, "/" and "\\" alike.
-std::string FoldedName(const std::string& name)
+// A name as Windows resolves it: ASCII letters in one case, "/" and "\\"
+// alike, empty and "." parts dropped, trailing dots and blanks of a part
+// dropped. The parts, in order.
+std::vector<std::string> ResolvedParts(const std::string& name)
 {
-    std::string folded(name);
-    for (char& c : folded)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c == '\\' ? '/' : c;
-    return folded;
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        char c = i < name.size() ? name[i] : '/';
+        if (!IsSeparator(c)) {
+            part += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+            continue;
+        }
+        while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+            part.pop_back();
+        if (!part.empty())
+            parts.push_back(part);
+        part.clear();
+    }
+    return parts;
 }
 
 } // namespace
@@ -377,23 +392,76 @@ struct ZIPARCHIVE::SINK {
     }
 };
 
-// A helper thread with the member it extracts ahead of the caller, into its
-// file (OUTPUT: under its own name when new): with one helper per processor
-// that many members inflate at once. The caller's turn for the member then
-// checks the result and puts the file in place, or deletes it when the caller
-// passed the member over. Each helper has its own read window and buffer, so
-// memory grows with the helpers, never with a member.
-struct ZIPARCHIVE::AHEAD {
-    explicit AHEAD(zipfs::INPUT& archive) : reader(archive) {}
-    ~AHEAD() { helper.Wait(); }   // before what the job uses goes
+// Members extracted ahead of their turn. The calling thread makes each one's
+// folders and file in archive order (the watcher hears of them in that order)
+// and leaves it in a slot; whichever thread is free first, a helper or the
+// caller while it waits for a member a helper has, takes the oldest waiting
+// slot and fills the file. A new file is finished there too (size and CRC-32
+// checked, time and attributes set, closed); one that replaces a file is put
+// in place at its turn on the calling thread, which alone moves old files
+// aside. The caller's turn for a member takes the result from its slot, or
+// deletes the file when the caller passed the member over.
+struct ZIPARCHIVE::SLOT {
+    enum STATE { FREE, WAITING, TAKEN, DONE };
+    std::atomic<int> state{FREE};
+    size_t index = 0;
+    std::string folder;
+    SINK sink;
+    bool finished = false;   // Finish ran where the file was filled (a new file)
+};
 
-    HELPER helper;
+// A helper thread with its own read window, inflate state and buffer: memory
+// grows with the helpers, never with a member.
+struct ZIPARCHIVE::WORKER {
+    explicit WORKER(zipfs::INPUT& archive) : reader(archive) {}
     READER reader;
     DECODER decoder;
     std::vector<uint8_t> chunk = std::vector<uint8_t>(kOutputSize);
-    size_t index = SIZE_MAX;   // the member handed to the helper, SIZE_MAX when none
-    std::string folder;        // the folder it is extracted to
-    SINK sink;                 // the helper's result, valid once it is done
+    OSYS::THREADHANDLE thread = nullptr;
+    POOL* pool = nullptr;
+};
+
+// The slots, a ring the calling thread fills at the back and empties at the
+// front, and the helpers that take from it. Only the calling thread moves
+// head and tail; a slot changes hands through its state alone. The events are
+// set only when somebody sleeps on them: under Wine each one is a call to the
+// server.
+struct ZIPARCHIVE::POOL {
+    POOL(size_t count, uint64_t end) : slots(new SLOT[count]), capacity(count), dataEnd(end) {}
+    ~POOL();
+
+    SLOT& At(size_t position) { return slots[position % capacity]; }
+    size_t Used() const { return tail.load() - head.load(); }
+
+    // The oldest waiting slot, now the caller's; null when none waits.
+    SLOT* Claim()
+    {
+        for (size_t k = head.load(), end = tail.load(); k < end; ++k) {
+            int waiting = SLOT::WAITING;
+            if (At(k).state.compare_exchange_strong(waiting, SLOT::TAKEN))
+                return &At(k);
+        }
+        return nullptr;
+    }
+    void Done(SLOT& s)
+    {
+        s.state.store(SLOT::DONE);
+        if (callerWaits.load())
+            progress.Set();
+    }
+    static unsigned long Main(void* self);
+
+    std::unique_ptr<SLOT[]> slots;
+    const size_t capacity;
+    const uint64_t dataEnd;
+    std::atomic<size_t> head{0};
+    std::atomic<size_t> tail{0};
+    std::vector<std::unique_ptr<WORKER>> workers;
+    EVENTSEM work{false};       // a slot waits, or quit
+    EVENTSEM progress{false};   // a helper finished a slot
+    std::atomic<int> idle{0};   // helpers asleep on work
+    std::atomic<bool> callerWaits{false};
+    std::atomic<bool> quit{false};
 };
 
 namespace {
@@ -486,7 +554,73 @@ void InflateHere(ZIPARCHIVE::READER& reader, z_stream& z, ZIPARCHIVE::SINK& sink
     });
 }
 
+// After a slot's file is filled: a new file is finished at once, on the
+// thread that filled it; a replacing one waits for its turn.
+void Settle(ZIPARCHIVE::SLOT& s)
+{
+    s.finished = s.sink.out.IsNew();
+    if (s.finished)
+        s.sink.Finish();
+}
+
+// A helper's part of a slot: the member's data into its file.
+void FillOnHelper(ZIPARCHIVE::WORKER& w, ZIPARCHIVE::SLOT& s, uint64_t dataEnd)
+{
+    ZIPARCHIVE::SINK& sink = s.sink;
+    uint64_t offset = 0;
+    std::string text;
+    ZIPERROR error = LocateData(w.reader, *sink.m, dataEnd, offset, text);
+    if (error != ZIPERROR_NONE)
+        sink.Fail(error, text);
+    else if (sink.m->Method == 0)
+        CopyStored(w.reader, sink, offset);
+    else if (!w.decoder.Reset())
+        sink.Fail(ZIPERROR_DATA, "inflate cannot start");
+    else
+        InflateHere(w.reader, w.decoder.z, sink, offset, w.chunk.data(), w.chunk.size());
+    Settle(s);
+}
+
 } // namespace
+
+unsigned long ZIPARCHIVE::POOL::Main(void* self)
+{
+    WORKER& w = *static_cast<WORKER*>(self);
+    POOL& pool = *w.pool;
+    while (!pool.quit.load()) {
+        SLOT* s = pool.Claim();
+        if (s == nullptr) {
+            // Asleep only after a last look: a slot put in meanwhile is seen
+            // here, one put in later finds this helper idle and wakes it.
+            pool.work.Reset();
+            ++pool.idle;
+            if (!pool.quit.load() && (s = pool.Claim()) == nullptr)
+                pool.work.Wait(OSYS::WAITFOREVER);
+            --pool.idle;
+            if (s == nullptr)
+                continue;
+        }
+        FillOnHelper(w, *s, pool.dataEnd);
+        pool.Done(*s);
+    }
+    return 0;
+}
+
+// The helpers finish what they hold and stop; files of members whose turn
+// never came go.
+ZIPARCHIVE::POOL::~POOL()
+{
+    quit.store(true);
+    work.Set();
+    for (std::unique_ptr<WORKER>& w : workers)
+        OSYS::WaitThread(w->thread, OSYS::WAITFOREVER);
+    for (size_t k = head.load(); k < tail.load(); ++k) {
+        SLOT& s = At(k);
+        if (s.state.load() == SLOT::DONE && s.finished && !s.sink.Failed())
+            zipfs::RemoveFile(s.sink.path);
+        s.sink.out.Discard();
+    }
+}
 
 namespace {
 
@@ -539,7 +673,7 @@ ZIPERROR ZIPARCHIVE::Fail(ZIPERROR error, std::string text)
 
 ZIPERROR ZIPARCHIVE::Open(const char* path)
 {
-    ahead.clear();
+    pool.reset();
     aheadFrom = 0;
     reader.reset();
     members.clear();
@@ -561,26 +695,48 @@ ZIPERROR ZIPARCHIVE::Open(const char* path)
     return ZIPERROR_NONE;
 }
 
-// Which members a helper may take: deflated files, not tiny ones (not worth a
-// hand-over between threads), and no name the archive holds twice (compared
-// as Windows does): those are written in archive order on the calling
-// thread, so the later one wins as it would in sequence.
+// Which members may be extracted ahead: stored and deflated files that pass
+// the checks of their turn. Not a name the archive holds twice (compared as
+// Windows does): those are written in archive order on the calling thread,
+// so the later one wins as it would in sequence. Nor a file whose name is
+// also a folder of the archive, or whose folders include a file's name: a
+// folder made ahead would turn away the file of an earlier member, a file
+// made ahead the folder of an earlier one.
 void ZIPARCHIVE::PlanAhead()
 {
     std::unordered_map<std::string, unsigned> uses;
-    for (const ZIPMEMBER& m : members)
-        ++uses[FoldedName(m.Name)];
-    auto worthAhead = [&uses](const ZIPMEMBER& m) {
-        return !m.IsDirectory() && !m.NameLost && m.Method == 8 && !m.IsEncrypted() && m.Size >= kAheadMin &&
-               m.Size / kMaxDeflateRatio <= m.Packed && ZipNameIsSafe(m.Name) && uses[FoldedName(m.Name)] == 1;
+    std::unordered_set<std::string> files, folders;
+    std::vector<std::string> resolved(members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::string& path = resolved[i];
+        std::vector<std::string> parts = ResolvedParts(members[i].Name);
+        for (size_t k = 0; k < parts.size(); ++k) {
+            path += (k ? "/" : "") + parts[k];
+            if (k + 1 < parts.size())
+                folders.insert(path);
+        }
+        ++uses[path];
+        (members[i].IsDirectory() ? folders : files).insert(path);
+    }
+    auto worthAhead = [&](size_t i) {
+        const ZIPMEMBER& m = members[i];
+        bool readable = m.Method == 0 ? m.Size == m.Packed : m.Method == 8 && m.Size / kMaxDeflateRatio <= m.Packed;
+        if (m.IsDirectory() || m.NameLost || m.IsEncrypted() || !readable || !ZipNameIsSafe(m.Name))
+            return false;
+        const std::string& path = resolved[i];
+        if (uses[path] != 1 || folders.count(path))
+            return false;
+        for (size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
+            if (files.count(path.substr(0, cut)))
+                return false;
+        return true;
     };
     nextAhead.assign(members.size() + 1, static_cast<uint32_t>(members.size()));
     for (size_t i = members.size(); i-- > 0;)
-        nextAhead[i] = worthAhead(members[i]) ? static_cast<uint32_t>(i) : nextAhead[i + 1];
+        nextAhead[i] = worthAhead(i) ? static_cast<uint32_t>(i) : nextAhead[i + 1];
     if (nextAhead[0] == members.size())
         nextAhead.clear();
 }
-
 
 // What the end of central directory record, or its Zip64 twin, says.
 struct ZIPARCHIVE::ENDRECORD {
@@ -857,7 +1013,7 @@ bool ZIPARCHIVE::MakeFolders(const std::string& folder)
 
 void ZIPARCHIVE::SetWorkers(unsigned n)
 {
-    ahead.clear();
+    pool.reset();
     workers = n;
 }
 
@@ -865,21 +1021,29 @@ void ZIPARCHIVE::SetWorkers(unsigned n)
 // started everything is done on the calling thread.
 bool ZIPARCHIVE::MakePool()
 {
-    if (!ahead.empty())
+    if (pool)
         return true;
-    // The calling thread inflates too (what no helper took) and writes every
-    // member: one helper per other processor. More only took turns with it
-    // (a 2,000-file payload on two cores: 259 ms with two helpers, 214 ms with one).
+    // The calling thread fills slots too while it waits, and makes every file:
+    // one helper per other processor. More only took turns with it (a
+    // 2,000-file payload on two cores: 259 ms with two helpers, 214 ms with one).
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::min(workers, cores - 1); ++i) {
-        std::unique_ptr<AHEAD> a(new AHEAD(input));
-        if (a->helper.thread == nullptr)
-            break;
-        ahead.push_back(std::move(a));
+    unsigned helpers = std::min(workers, cores - 1);
+    if (helpers > 0) {
+        pool.reset(new POOL(kSlotsPerThread * (helpers + 1), dataEnd));
+        for (unsigned i = 0; i < helpers; ++i) {
+            std::unique_ptr<WORKER> w(new WORKER(input));
+            w->pool = pool.get();
+            w->thread = OSYS::CreateThread(POOL::Main, w.get());
+            if (w->thread == nullptr)
+                break;
+            pool->workers.push_back(std::move(w));
+        }
+        if (pool->workers.empty())
+            pool.reset();
     }
-    if (ahead.empty())
+    if (!pool)
         nextAhead.clear();
-    return !ahead.empty();
+    return pool != nullptr;
 }
 
 // The next member for a helper, in archive order, from aheadFrom on; SIZE_MAX
@@ -898,72 +1062,110 @@ size_t ZIPARCHIVE::NextTarget()
     }
 }
 
-// Gives every idle helper the next member worth it after index.
-void ZIPARCHIVE::LookAhead(size_t index, bool tookAhead, const std::string& folder)
+// Fills the free slots with the members after aheadFrom. Folders and files
+// are made here: the set of folders made and the watcher belong to this
+// thread, and names appear in archive order. A member whose file cannot be
+// made is left to its own turn, which tries again and reports it.
+void ZIPARCHIVE::Refill(const std::string& folder)
+{
+    bool added = false;
+    while (pool->Used() < pool->capacity) {
+        size_t target = NextTarget();
+        if (target == SIZE_MAX)
+            break;
+        const ZIPMEMBER& m = members[target];
+        std::string path = MemberPath(folder, m.Name);
+        SLOT& s = pool->At(pool->tail.load());
+        if (!MakeFolders(FolderOf(path)) || !s.sink.Open(m, path, changes))
+            continue;
+        s.index = target;
+        s.folder = folder;
+        s.finished = false;
+        s.state.store(SLOT::WAITING);
+        pool->tail.store(pool->tail.load() + 1);
+        added = true;
+    }
+    if (added && pool->idle.load() > 0)
+        pool->work.Set();
+}
+
+void ZIPARCHIVE::LookAhead(size_t index, const std::string& folder)
 {
     if (!MakePool())
         return;
     aheadFrom = std::max(aheadFrom, index + 1);
-    // A single helper: after a member from it this thread extracts the next
-    // one itself, so both threads stay busy.
-    if (tookAhead && ahead.size() == 1 && NextTarget() == SIZE_MAX)
-        return;
-    for (std::unique_ptr<AHEAD>& a : ahead) {
-        if (a->index != SIZE_MAX)
-            continue;
-        size_t target = NextTarget();
-        if (target == SIZE_MAX)
-            return;
-        StartAhead(*a, target, folder);
-    }
+    Refill(folder);
 }
 
-// Hands member target to helper a. Folders and the file are made here: the
-// set of folders made and the watcher belong to this thread, and names appear
-// in archive order. When that fails, the member's own turn tries again and
-// reports it.
-void ZIPARCHIVE::StartAhead(AHEAD& a, size_t target, const std::string& folder)
+// A slot's file filled on the calling thread.
+void ZIPARCHIVE::FillHere(SLOT& s)
 {
-    const ZIPMEMBER& m = members[target];
-    std::string path = MemberPath(folder, m.Name);
-    if (!MakeFolders(FolderOf(path)) || !a.sink.Open(m, path, changes))
-        return;
-    a.index = target;
-    a.folder = folder;
-    AHEAD* job = &a;
-    uint64_t end = dataEnd;
-    a.helper.Start([job, end] {
-        const ZIPMEMBER& m = *job->sink.m;
-        uint64_t offset = 0;
-        std::string text;
-        ZIPERROR error = LocateData(job->reader, m, end, offset, text);
-        if (error != ZIPERROR_NONE)
-            job->sink.Fail(error, text);
-        else if (!job->decoder.Reset())
-            job->sink.Fail(ZIPERROR_DATA, "inflate cannot start");
-        else
-            InflateHere(job->reader, job->decoder.z, job->sink, offset, job->chunk.data(), job->chunk.size());
-    });
+    Fill(s.sink);
+    Settle(s);
+    s.state.store(SLOT::DONE);
 }
 
-// Takes member index from the helper that extracted it: true, and result says
-// how that went. Helpers' files of members the caller passed over are dropped.
+// While the caller waits for a helper: the oldest waiting slot filled here,
+// after more slots are made when none waits. False when there was nothing to do.
+bool ZIPARCHIVE::Help(const std::string& folder)
+{
+    SLOT* s = pool->Claim();
+    if (s == nullptr) {
+        Refill(folder);
+        s = pool->Claim();
+    }
+    if (s == nullptr)
+        return false;
+    FillHere(*s);
+    return true;
+}
+
+// Waits until slot s is done, or takes it while it still waits (true: the
+// caller fills it or drops it).
+bool ZIPARCHIVE::Await(SLOT& s, const std::string& folder)
+{
+    int waiting = SLOT::WAITING;
+    if (s.state.compare_exchange_strong(waiting, SLOT::TAKEN))
+        return true;
+    while (s.state.load() != SLOT::DONE) {
+        if (Help(folder))
+            continue;
+        pool->progress.Reset();
+        pool->callerWaits.store(true);
+        if (s.state.load() != SLOT::DONE)
+            pool->progress.Wait(OSYS::WAITFOREVER);
+        pool->callerWaits.store(false);
+    }
+    return false;
+}
+
+// Takes member index from its slot: true, and result says how that went.
+// Slots of members the caller passed over, or made for another folder, go
+// with their files.
 bool ZIPARCHIVE::TakeAhead(size_t index, const std::string& folder, ZIPERROR& result)
 {
-    bool took = false;
-    for (std::unique_ptr<AHEAD>& a : ahead) {
-        if (a->index == SIZE_MAX || a->index > index)
-            continue;
-        a->helper.Wait();
-        if (a->index == index && a->folder == folder) {
-            took = true;
-            if ((result = a->sink.Finish()) != ZIPERROR_NONE)
-                Fail(result, a->sink.detail);
+    while (pool && pool->Used() > 0) {
+        SLOT& s = pool->At(pool->head.load());
+        if (s.index > index)
+            return false;
+        bool mine = s.index == index && s.folder == folder;
+        bool taken = Await(s, folder);
+        if (mine) {
+            if (taken)
+                FillHere(s);
+            result = s.finished ? s.sink.error : s.sink.Finish();
+            if (result != ZIPERROR_NONE)
+                Fail(result, s.sink.detail);
+        } else if (!taken && s.finished && !s.sink.Failed()) {
+            zipfs::RemoveFile(s.sink.path);
         }
-        a->sink.out.Discard();
-        a->index = SIZE_MAX;
+        s.sink.out.Discard();
+        s.state.store(SLOT::FREE);
+        pool->head.store(pool->head.load() + 1);
+        if (mine)
+            return true;
     }
-    return took;
+    return false;
 }
 
 // A large member: each chunk is checked and written on the writer thread
@@ -1006,6 +1208,22 @@ void ZIPARCHIVE::Inflate(SINK& sink, uint64_t offset)
     InflateHere(*reader, decoder->z, sink, offset, output.data(), capacity);
 }
 
+// The member's data into its sink, on this thread.
+void ZIPARCHIVE::Fill(SINK& sink)
+{
+    if (!reader)
+        reader.reset(new READER(input));
+    uint64_t offset = 0;
+    std::string text;
+    ZIPERROR error = LocateData(*reader, *sink.m, dataEnd, offset, text);
+    if (error != ZIPERROR_NONE)
+        sink.Fail(error, text);
+    else if (sink.m->Method == 0)
+        CopyStored(*reader, sink, offset);
+    else
+        Inflate(sink, offset);
+}
+
 // The member copied or inflated on this thread and written as it comes.
 ZIPERROR ZIPARCHIVE::WriteFile(const ZIPMEMBER& m, const std::string& path)
 {
@@ -1019,12 +1237,8 @@ ZIPERROR ZIPARCHIVE::WriteFile(const ZIPMEMBER& m, const std::string& path)
     if (!MakeFolders(FolderOf(path)))
         return Fail(ZIPERROR_WRITE, "cannot create the folder " + FolderOf(path));
     SINK sink;
-    if (sink.Open(m, path, changes)) {
-        if (m.Method == 0)
-            CopyStored(*reader, sink, offset);
-        else
-            Inflate(sink, offset);
-    }
+    if (sink.Open(m, path, changes))
+        Fill(sink);
     error = sink.Finish();
     return error == ZIPERROR_NONE ? error : Fail(error, std::move(sink.detail));
 }
@@ -1062,6 +1276,6 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
         return MakeFolders(path) ? ZIPERROR_NONE : Fail(ZIPERROR_WRITE, "cannot create the folder " + path);
     bool took = TakeAhead(index, folder, result);
     if (!nextAhead.empty())
-        LookAhead(index, took, folder);
+        LookAhead(index, folder);
     return took ? result : WriteFile(m, path);
 }

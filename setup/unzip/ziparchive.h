@@ -92,11 +92,11 @@ public:
             atTurn[index] = true;
     }
 
-    // Members inflated ahead of their turn on helper threads, each whole into
+    // Members extracted ahead of their turn on helper threads, each whole into
     // its own file: one helper per processor beside the calling thread, at
-    // most n of them (0: every member on the calling thread). Names still
-    // appear, and Extract still answers, in the caller's order. Before the
-    // first Extract.
+    // most n of them (0: every member on the calling thread, at its turn).
+    // Files are still made, and Extract still answers, in the caller's order.
+    // Before the first Extract.
     void SetWorkers(unsigned n);
     static constexpr unsigned kDefaultWorkers = 8;
 
@@ -111,7 +111,9 @@ public:
     struct DECODER;   // zlib's inflate state
     struct HELPER;    // a second thread that runs one job at a time
     struct SINK;      // one member's bytes on their way into its file
-    struct AHEAD;     // a helper thread and the member it extracts before its turn
+    struct SLOT;      // a member extracted ahead of its turn, and how that went
+    struct WORKER;    // a helper thread that fills slots
+    struct POOL;      // the slots and the helpers
     struct ENDRECORD; // what the end of the central directory says
 
 private:
@@ -128,9 +130,13 @@ private:
     void PlanAhead();
     bool MakePool();
     size_t NextTarget();
-    void LookAhead(size_t index, bool tookAhead, const std::string& folder);
-    void StartAhead(AHEAD& a, size_t target, const std::string& folder);
+    void Refill(const std::string& folder);
+    void LookAhead(size_t index, const std::string& folder);
+    void FillHere(SLOT& s);
+    bool Help(const std::string& folder);
+    bool Await(SLOT& s, const std::string& folder);
     bool TakeAhead(size_t index, const std::string& folder, ZIPERROR& result);
+    void Fill(SINK& sink);
     ZIPERROR WriteFile(const ZIPMEMBER& m, const std::string& path);
     void Inflate(SINK& sink, uint64_t offset);
     void InflatePiped(SINK& sink, uint64_t offset, HELPER& pipe);
@@ -150,7 +156,7 @@ private:
     std::unique_ptr<DECODER> decoder;
     std::vector<uint8_t> output;
     std::unique_ptr<HELPER> writer;   // checks and writes the chunks of a large member
-    std::vector<std::unique_ptr<AHEAD>> ahead;   // the helpers, last: they read through input
+    std::unique_ptr<POOL> pool;   // last: its helpers read through input and write members' files
     zipfs::CHANGES* changes = nullptr;
     std::string detail;
 };

@@ -90,6 +90,8 @@ public:
     bool Write(const void* data, size_t n);
     bool Commit();   // time and attributes, then the rename of a replacing file
     void Discard();
+    // Written under the real name (a new file) and not yet committed or discarded.
+    bool IsNew() const { return direct; }
     // The system's error code of the step that failed (errno or GetLastError).
     int Error() const { return error; }
 
