@@ -968,3 +968,36 @@ TEST_F(UnzipTest, AnyNumberOfHelpersGivesTheSameFiles)
         EXPECT_EQ(members.back().data, ReadAll(out / members[3].name));
     }
 }
+
+// A file made ahead must not take the name an earlier member needs for a
+// folder, nor a folder made ahead the name of an earlier file: with helpers
+// the same member fails as one after another, and the same files result.
+TEST_F(UnzipTest, HelpersKeepTheOutcomeOfNamesThatAreFileAndFolder)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"x/", "x"},
+        {"a/b.txt", "a"},
+        {"a", "a/b.txt"},
+        {"a", "./a/b.txt"},
+        {"keep.txt", "d/e/f.txt", "d/e", "last.txt"},
+    };
+    for (const auto& names : cases) {
+        std::vector<MEMBER> members;
+        for (const std::string& n : names)
+            members.push_back({n, n.back() == '/' ? "" : "the bytes of " + n});
+        std::string path = Archive(MakeZip(members));
+        std::vector<std::string> failed[2];
+        std::set<std::string> trees[2];
+        for (unsigned workers : {0u, 8u}) {
+            fs::path out = root / ("out" + std::to_string(workers));
+            fs::remove_all(out);
+            UNZIPPER u(path.c_str(), "", "");
+            u.SetWorkers(workers);
+            failed[workers ? 1 : 0] = ExtractAll(u, out);
+            trees[workers ? 1 : 0] = Tree(out);
+        }
+        EXPECT_EQ(1u, failed[0].size()) << names[0] << ", " << names[1];
+        EXPECT_EQ(failed[0], failed[1]) << names[0] << ", " << names[1];
+        EXPECT_EQ(trees[0], trees[1]) << names[0] << ", " << names[1];
+    }
+}
