@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "install.h"
 #include "main.h"
@@ -203,11 +204,19 @@ STRING WaitingList(const std::vector<std::string>& waiting)
 std::vector<std::string> FilesToReplace(UNZIPQUESTION& texts, const COPYJOB& job)
 {
     std::vector<std::string> files;
+    // A first installation has none: a folder that is not there holds no file
+    // to ask about, so each missing folder costs one look instead of one per
+    // member (under Wine a name not found means reading its whole folder).
+    std::unordered_map<std::string, bool> folderThere;
     auto add = [&](const STRING& name) {
         std::string path = KitPath(job.DestDir, name);
         for (char& c : path)
             c = c == '/' ? zipfs::kSeparator : c;
-        if (zipfs::Exists(path) && !zipfs::IsDirectory(path))
+        std::string folder = path.substr(0, path.find_last_of(zipfs::kSeparator));
+        auto known = folderThere.find(folder);
+        if (known == folderThere.end())
+            known = folderThere.emplace(folder, zipfs::IsDirectory(folder)).first;
+        if (known->second && zipfs::Exists(path) && !zipfs::IsDirectory(path))
             files.push_back(path);
     };
     for (int i = 0; i < 2; ++i) {

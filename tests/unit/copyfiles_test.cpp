@@ -517,3 +517,25 @@ TEST(CopyPercent, WholePercentRoundedDownAndNoOverflow)
 }
 
 } // namespace
+
+// The files a copy would replace: members and CopyToDest files that are there
+// as files, in every folder that is there, and nothing below a folder that
+// is not.
+TEST_F(CopyFilesTest, FilesToReplaceNamesWhatIsThereOnly)
+{
+    Archive("setup.fil", {{"a.txt", "a"}, {"sub/b.txt", "b"}, {"sub/new.txt", "n"}, {"gone/c.txt", "c"},
+                          {"sub/deeper/d.txt", "d"}, {"folder.txt/", ""}});
+    Archive("custom.fil", {{"custom.ini", "x=1"}});
+    WriteAll(source / "extra.dat", "extra");
+    config.Value("CopyToDest") = "extra.dat";
+    WriteAll(dest / "a.txt", "old");
+    WriteAll(dest / "sub" / "b.txt", "old");
+    WriteAll(dest / "custom.ini", "old");
+    WriteAll(dest / "extra.dat", "old");
+    fs::create_directories(dest / "folder.txt");
+    COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "2", (root / "temp").string().c_str()};
+    std::vector<std::string> expected;
+    for (const char* name : {"a.txt", "sub/b.txt", "custom.ini", "extra.dat"})
+        expected.push_back((dest / name).string());
+    EXPECT_EQ(expected, FilesToReplace(host, job));
+}
