@@ -283,7 +283,14 @@ bool JOURNAL::Begin()
         return false;
     }
     std::string path = folder + zipfs::kSeparator + kFileName;
-    file = fopen(path.c_str(), "ab");
+    // Not opened for appending: the runtime would look for the end before
+    // every record, three more system calls each under Wine. Records go on
+    // after the last whole line; one cut short by a kill is written over.
+    file = fopen(path.c_str(), fresh ? "wb" : "r+b");
+    if (file && !fresh && fseek(file, static_cast<long>(wholeLength), SEEK_SET) != 0) {
+        fclose(file);
+        file = nullptr;
+    }
     if (!file) {
         LogLine("JOURNAL::Begin cannot open %s, error %d\n", path.c_str(), errno);
         return false;
@@ -310,6 +317,7 @@ bool JOURNAL::Load()
         return false;
     std::vector<std::string> lines = Split(text, '\n');
     lines.pop_back();   // after the last line end: empty, or a record cut short
+    wholeLength = text.rfind('\n') + 1;
     if (lines.empty())
         return false;
     std::vector<std::string> head = Split(lines[0], '\t');

@@ -135,6 +135,7 @@ private:
     JOURNALREGISTRY* registry;
     std::FILE* file = nullptr;
     unsigned nextAside = 1;
+    size_t wholeLength = 0;   // of the journal read by Load, through its last line end
     std::vector<JOURNALENTRY> entries;
     std::unordered_set<std::string> touched;   // names this run made or replaced
     std::unordered_set<std::string> later;     // held names whose new versions wait for the restart

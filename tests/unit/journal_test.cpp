@@ -241,6 +241,32 @@ TEST_F(JournalTest, TheNextStartUndoesAKilledCopy)
     EXPECT_FALSE(JOURNAL::Recover(pointer, "Tool", &registry, failed));   // once only
 }
 
+// A journal taken over by the next copy goes on after its last whole record:
+// the one cut short by the kill is written over, not glued to the next, and
+// a later start still reads and undoes all of it.
+TEST_F(JournalTest, AJournalTakenOverGoesOnAfterItsLastWholeRecord)
+{
+    PreviousInstallation();
+    auto before = Snapshot(base);
+    {
+        JOURNAL journal(Dest(), pointer, "Tool", &registry);
+        ASSERT_TRUE(journal.Begin());
+        ASSERT_TRUE(Put(journal, "bin/app.exe", "new program"));
+    }
+    std::ofstream(dest / "~setup-rollback" / "journal.txt", std::ios::app) << "file data/x";
+    {
+        JOURNAL journal(Dest(), pointer, "Tool", &registry);
+        ASSERT_TRUE(journal.Begin());
+        EXPECT_EQ(journal.Entries().size(), 1u);
+        ASSERT_TRUE(Folder(journal, "data"));
+        ASSERT_TRUE(Put(journal, "data/new.bin", "new"));
+    }
+    std::vector<std::string> failed;
+    ASSERT_TRUE(JOURNAL::Recover(pointer, "Tool", &registry, failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(Snapshot(base), before);
+}
+
 // What cannot be put back is named, stays in the journal, and the next
 // start tries again; the rest is undone meanwhile.
 TEST_F(JournalTest, WhatCannotBeUndoneIsNamedAndTriedAgain)
