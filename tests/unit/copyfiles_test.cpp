@@ -536,6 +536,6 @@ TEST_F(CopyFilesTest, FilesToReplaceNamesWhatIsThereOnly)
     COPYJOB job{&config, source.string().c_str(), dest.string().c_str(), "2", (root / "temp").string().c_str()};
     std::vector<std::string> expected;
     for (const char* name : {"a.txt", "sub/b.txt", "custom.ini", "extra.dat"})
-        expected.push_back((dest / name).string());
+        expected.push_back((dest / name).make_preferred().string());
     EXPECT_EQ(expected, FilesToReplace(host, job));
 }

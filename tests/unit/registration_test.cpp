@@ -133,6 +133,8 @@ TEST_F(InstalledSize, SumOfTheListedFilesRoundedUpToKiB)
     std::string d = dir.string();
     EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("|bin/a.exe|readme.txt|gone.txt")), 3u);
     EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("|bin/a.exe")), 1u);
+    // A name listed again (custom.fil over setup.fil) is one file.
+    EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("|bin/a.exe|readme.txt|bin/a.exe|README.TXT")), 3u);
     // A directory in the list counts nothing.
     EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("|bin")), 0u);
     EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("")), 0u);
