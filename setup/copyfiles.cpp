@@ -11,6 +11,7 @@
 #include "install.h"
 #include "main.h"
 #include "osysfile.h"
+#include "registration.h"
 #include "torvo.h"
 #include "ziparchive.h"
 #include "zipfs.h"
@@ -26,6 +27,32 @@ std::string KitPath(const STRING& folder, const STRING& name)
     return std::string(OSYS::JoinPath(folder, name, zipfs::kSeparator));
 }
 
+// What the copy step installed: the list of names for the uninstall entry
+// and the bytes each name takes. A name met again (custom.fil over setup.fil)
+// is the same file on disk: its later size counts, once. The sizes come from
+// the archives, so a large product is not looked up again file by file.
+struct INSTALLED {
+    STRING list{""};
+    std::unordered_map<std::string, unsigned long long> sizes;   // by name as Windows compares names
+
+    void Add(const STRING& name, unsigned long long bytes)
+    {
+        list += "|";
+        list += name;
+        std::string key(name.Text());
+        for (char& c : key)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c == '\\' ? '/' : c;
+        sizes[key] = bytes;
+    }
+    unsigned long long Bytes() const
+    {
+        unsigned long long sum = 0;
+        for (const auto& entry : sizes)
+            sum += entry.second;
+        return sum;
+    }
+};
+
 // The retry question for a member. The name goes in last, so text in it is
 // never taken for a placeholder.
 STRING RetryQuestion(COPYHOST& host, STRINGARRAY& config, const STRING& member)
@@ -37,11 +64,11 @@ STRING RetryQuestion(COPYHOST& host, STRINGARRAY& config, const STRING& member)
 }
 
 // Extracts one member, asking after every failure whether to try again.
-// False when the user said No.
+// False when the user said No. ran: 0 when the lists kept the file there.
 bool ExtractWithRetry(COPYHOST& host, STRINGARRAY& config, UNZIPPER& archive, const STRING& member,
-                      const STRING& destDir)
+                      const STRING& destDir, int& ran)
 {
-    while (archive.Extract(member, destDir) != 1) {
+    while (archive.Extract(member, destDir, &ran) != 1) {
         if (!host.AskRetry(host.Text(COPY_STRING_CAPTION), RetryQuestion(host, config, member))) {
             LogLine("CopyProductFiles %s: given up (%s)\n", member.Text(), archive.LastError().Text());
             return false;
@@ -80,7 +107,7 @@ unsigned ExtractWorkers(STRINGARRAY& config)
 }
 
 // Installs every member of one archive; false when the user gave up.
-bool InstallArchive(COPYHOST& host, const COPYJOB& job, int which, STRING& list, zipfs::CHANGES* changes)
+bool InstallArchive(COPYHOST& host, const COPYJOB& job, int which, INSTALLED& installed, zipfs::CHANGES* changes)
 {
     STRINGARRAY& config = *job.Config;
     const bool showProgress = which == 0;
@@ -101,7 +128,8 @@ bool InstallArchive(COPYHOST& host, const COPYJOB& job, int which, STRING& list,
     int shown = -1;
     STRING name;
     for (unsigned long long size = archive.First(name); name.Length() > 0; size = archive.Next(name)) {
-        if (!ExtractWithRetry(host, config, archive, name, job.DestDir))
+        int ran = 1;
+        if (!ExtractWithRetry(host, config, archive, name, job.DestDir, ran))
             return false;
         done += size;
         int percent = CopyPercent(done, total);
@@ -109,8 +137,7 @@ bool InstallArchive(COPYHOST& host, const COPYJOB& job, int which, STRING& list,
             host.SetProgress(percent);
             shown = percent;
         }
-        list += "|";
-        list += name;
+        installed.Add(name, ran ? size : InstalledFileSize(KitPath(job.DestDir, name).c_str()));
     }
     LogLine("CopyProductFiles %s: %d members installed\n", path.c_str(), archive.Count());
     return true;
@@ -137,17 +164,17 @@ bool CopyPlainFile(const std::string& source, const std::string& target, zipfs::
 // The CopyToDest files. A copy that fails is still recorded; a name that
 // would lead outside the destination is neither copied nor recorded, since
 // the uninstaller deletes what the list names.
-void CopyListedFiles(const COPYJOB& job, STRING& list, zipfs::CHANGES* changes)
+void CopyListedFiles(const COPYJOB& job, INSTALLED& installed, zipfs::CHANGES* changes)
 {
     ForEachListElement(job.Config->Value("CopyToDest"), [&](const STRING& element) {
         if (!ZipNameIsSafe(std::string(element.Text()))) {
             LogLine("CopyProductFiles CopyToDest %s leads outside the destination: skipped\n", element.Text());
             return true;
         }
-        bool ok = CopyPlainFile(KitPath(job.SourceDir, element), KitPath(job.DestDir, element), changes);
+        std::string target = KitPath(job.DestDir, element);
+        bool ok = CopyPlainFile(KitPath(job.SourceDir, element), target, changes);
         LogLine("CopyProductFiles CopyToDest %s: %s\n", element.Text(), ok ? "copied" : "failed");
-        list += "|";
-        list += element;
+        installed.Add(element, InstalledFileSize(target.c_str()));
         return true;
     });
 }
@@ -290,7 +317,8 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
         NewSetupHook(NEWSETUPHOOK_COPYSTART, 0, host.FrameWindow(), host.ProgressWindow(), 0,
                      TextNumber(job.InstallMode));
 
-    STRING list("");
+    INSTALLED installed;
+    const STRING& list = installed.list;
     ConfigDefault(config, "AskOverwrite", "");
     ConfigDefault(config, "ProtectedFiles", "");
     JOURNAL journal(job.DestDir.Text(), RollbackPointer(job.PointerDir, config), config.Value("IniKey").Text(), &host);
@@ -305,14 +333,14 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     for (int i = 0; i < 2; ++i) {
         if (i > 0 && !zipfs::Exists(KitPath(job.SourceDir, CopyArchives[i])))
             break;
-        if (!InstallArchive(host, job, i, list, changes)) {
+        if (!InstallArchive(host, job, i, installed, changes)) {
             if (changes)
                 RollBack(host, config, journal);
             host.Aborted();
             return false;
         }
     }
-    CopyListedFiles(job, list, changes);
+    CopyListedFiles(job, installed, changes);
     host.SetProgress(100);
 
     std::vector<std::string> waiting = journal.WaitingForRestart();
@@ -321,7 +349,7 @@ bool CopyProductFiles(COPYHOST& host, const COPYJOB& job, STRING* installedFiles
     if (config.Value("IniKey").Text()[0] != '\0') {
         if (changes)
             journal.EntryWriting();
-        host.RegisterInstallation(job, list);
+        host.RegisterInstallation(job, list, SizeKiB(installed.Bytes()));
         host.RegisterRestartFiles(job, WaitingList(waiting));
     }
     if (SetupHook)

@@ -39,9 +39,11 @@ public:
     virtual void SetProgress(int percent) = 0;
     // A member could not be extracted; true: try again. Unattended answer: No.
     virtual bool AskRetry(const STRING& caption, const STRING& question) = 0;
-    // Registers the installation (the uninstall entry) with its files; the
-    // entry's values come from the job, never from the program's globals.
-    virtual void RegisterInstallation(const struct COPYJOB& job, const STRING& installedFiles) = 0;
+    // Registers the installation (the uninstall entry) with its files and the
+    // KiB they take; the entry's values come from the job, never from the
+    // program's globals.
+    virtual void RegisterInstallation(const struct COPYJOB& job, const STRING& installedFiles,
+                                      unsigned long installedKiB) = 0;
     // After RegisterInstallation: the files whose new versions wait for the
     // restart, "|name;waiting name" for each (empty: none), kept with the
     // uninstall entry so that a removal before the restart finds them.

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <string>
-#include <unordered_set>
 
 #include "osysfile.h"
 
@@ -94,32 +92,8 @@ std::vector<REGVALUE> ShortcutValues(const char* programGroupDir, const STRING& 
     return values;
 }
 
-unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles)
+unsigned long SizeKiB(unsigned long long bytes)
 {
-    unsigned long long bytes = 0;
-    // One pass over the list: it names thousands of files in a large product.
-    // A name met again (a member of custom.fil replacing the product's) is one
-    // file on disk, counted once; Windows names ignore case.
-    std::unordered_set<std::string> counted;
-    const char* p = installedFiles.Text();
-    STRING name;
-    while (*p) {
-        const char* end = std::strchr(p, '|');
-        if (end == nullptr)
-            end = p + std::strlen(p);
-        std::string key(p, end);
-        for (char& c : key)
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c == '\\' ? '/' : c;
-        if (end > p && counted.insert(key).second) {
-            name.Make(static_cast<int>(end - p), p);
-            STRING path = OSYS::JoinPath(destDir, name);
-#ifndef _WIN32
-            path.Replace("\\", "/");
-#endif
-            bytes += InstalledFileSize(path);
-        }
-        p = *end ? end + 1 : end;
-    }
-    unsigned long long kib = (bytes + 1023) / 1024;
+    unsigned long long kib = bytes / 1024 + (bytes % 1024 != 0);
     return kib > 0xFFFFFFFFull ? 0xFFFFFFFFul : static_cast<unsigned long>(kib);
 }

@@ -56,19 +56,21 @@ std::vector<REGVALUE> UninstallEntryValues(STRINGARRAY& config, const char* dest
 std::vector<REGVALUE> ShortcutValues(const char* programGroupDir, const STRING& startmenuNames,
                                      const STRING& desktopNames);
 
-// The size of the files of the installed-files list ("|a|dir/b") below
-// destDir, in KiB rounded up. Files that are not there count 0.
-unsigned long InstalledSizeKiB(const char* destDir, const STRING& installedFiles);
+// Bytes in KiB rounded up, as the uninstall entry's EstimatedSize holds them
+// (at most 0xFFFFFFFF).
+unsigned long SizeKiB(unsigned long long bytes);
 // The size of one file, 0 when it is not there or is a folder. On Windows from
 // the file's attribute data, without opening it or searching its folder
-// (win32/registration.cpp): asked once for every installed file.
+// (win32/registration.cpp).
 unsigned long long InstalledFileSize(const char* path);
 
 // Writes the uninstall entry (the values above) of the product that config
-// describes, installed in destDir. The copy step calls it on its worker with
+// describes, installed in destDir, its files taking installedKiB. The copy
+// step calls it on its worker with
 // its own job's values. False, with a log line, when setup.cfg has no IniKey
 // or the key cannot be opened. Win32 only.
-bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles);
+bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
+                         unsigned long installedKiB);
 // UninstallRestart of the product's entry: the files whose new versions wait
 // for the restart ("|name;waiting name"); an empty list removes the value, so
 // an earlier installation's list does not outlive its restart. Win32 only.

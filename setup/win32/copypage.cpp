@@ -56,9 +56,9 @@ public:
 
     void SetStatus(const STRING& text) override { status.SetText(text); }
     void SetProgress(int percent) override { bar->SetPos(percent); }
-    void RegisterInstallation(const COPYJOB& job, const STRING& installedFiles) override
+    void RegisterInstallation(const COPYJOB& job, const STRING& installedFiles, unsigned long installedKiB) override
     {
-        WriteUninstallEntry(*job.Config, job.DestDir, installedFiles);
+        WriteUninstallEntry(*job.Config, job.DestDir, installedFiles, installedKiB);
     }
     void RegisterRestartFiles(const COPYJOB& job, const STRING& waiting) override
     {

@@ -56,13 +56,14 @@ unsigned long long InstalledFileSize(const char* path)
     return static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
-bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles)
+bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
+                         unsigned long installedKiB)
 {
     if (!HasUninstallKey(config))
         return WriteEntryValues(config, "WriteUninstallEntry", {});
-    unsigned long kib = InstalledSizeKiB(destDir, installedFiles);
     return WriteEntryValues(config, "WriteUninstallEntry",
-                            UninstallEntryValues(config, destDir, installedFiles, TORVO_URL_INFO_ABOUT, kib, Scope));
+                            UninstallEntryValues(config, destDir, installedFiles, TORVO_URL_INFO_ABOUT, installedKiB,
+                                                 Scope));
 }
 
 bool WriteRestartFiles(STRINGARRAY& config, const STRING& waiting)

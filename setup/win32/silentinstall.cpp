@@ -53,9 +53,9 @@ public:
         if (progress)
             progress->SetProgress(percent);
     }
-    void RegisterInstallation(const COPYJOB& job, const STRING& installedFiles) override
+    void RegisterInstallation(const COPYJOB& job, const STRING& installedFiles, unsigned long installedKiB) override
     {
-        WriteUninstallEntry(*job.Config, job.DestDir, installedFiles);
+        WriteUninstallEntry(*job.Config, job.DestDir, installedFiles, installedKiB);
     }
     void RegisterRestartFiles(const COPYJOB& job, const STRING& waiting) override
     {

@@ -59,9 +59,10 @@ public:
     }
     void SetStatus(const STRING& text) override { calls.push_back("status " + std::string(text)); }
     void SetProgress(int percent) override { calls.push_back("bar " + std::to_string(percent)); }
-    void RegisterInstallation(const COPYJOB& job, const STRING& files) override
+    void RegisterInstallation(const COPYJOB& job, const STRING& files, unsigned long kib) override
     {
         calls.push_back("register " + std::string(files) + " in " + std::string(job.DestDir));
+        registeredKiB = kib;
     }
     void RegisterRestartFiles(const COPYJOB& /*job*/, const STRING& waiting) override
     {
@@ -78,6 +79,7 @@ public:
     intptr_t ProgressWindow() override { return 22; }
 
     std::vector<std::string> calls;
+    unsigned long registeredKiB = 0;
     std::deque<bool> retries;
     std::function<void()> beforeRetry;
     bool replace = false;
@@ -364,6 +366,23 @@ TEST_F(CopyFilesTest, ProtectedAndAskedFilesAreKeptButListed)
     EXPECT_EQ(Dest("fresh.ini"), "shipped");   // protected, but not there yet
     EXPECT_EQ(std::string(list), "|user.ini|options.cfg|fresh.ini");
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "ask Replace: Replace your options?"), host.calls.end());
+}
+
+// The uninstall entry's size: each installed name once at its last size (a
+// member of custom.fil replaces the product's), a kept file at the size it
+// has, a CopyToDest file at its copy's.
+TEST_F(CopyFilesTest, InstalledSizeCountsEachFileOnceAsItIsOnDisk)
+{
+    Archive("setup.fil", {{"big.bin", std::string(3000, 'b')}, {"readme.txt", std::string(1100, 'r')},
+                          {"user.ini", "shipped"}});
+    Archive("custom.fil", {{"README.TXT", std::string(2000, 'c')}});
+    fs::create_directories(dest);
+    WriteAll(dest / "user.ini", std::string(5000, 'u'));
+    WriteAll(source / "extra.dat", std::string(1500, 'e'));
+    config.Value("ProtectedFiles") = "user.ini";
+    config.Value("CopyToDest") = "extra.dat";
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(host.registeredKiB, 12u);   // 3000 + 2000 + 5000 + 1500 bytes
 }
 
 // With helpers inflating ahead, the user still sees the archive's order: each

@@ -113,31 +113,23 @@ TEST(ShortcutValues, WrittenOnlyForListsWithNames)
     EXPECT_TRUE(ShortcutValues("G:\\Group\\Tool", STRING(), STRING("")).empty());
 }
 
-class InstalledSize : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("installed_size_" + std::to_string(std::random_device()()));
-        fs::create_directories(dir / "bin");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    void Write(const std::string& name, size_t bytes) { std::ofstream(dir / name, std::ios::binary) << std::string(bytes, 'x'); }
-    fs::path dir;
-};
-
-TEST_F(InstalledSize, SumOfTheListedFilesRoundedUpToKiB)
+// Of one file: its bytes, nothing for a folder or a file that is not there.
+TEST(InstalledSize, FileSizesAndKiBRoundedUp)
 {
-    Write("bin/a.exe", 1024);
-    Write("readme.txt", 1025);
-    Write("unlisted.dat", 50000);
-    std::string d = dir.string();
-    EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("|bin/a.exe|readme.txt|gone.txt")), 3u);
-    EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("|bin/a.exe")), 1u);
-    // A name listed again (custom.fil over setup.fil) is one file.
-    EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("|bin/a.exe|readme.txt|bin/a.exe|README.TXT")), 3u);
-    // A directory in the list counts nothing.
-    EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("|bin")), 0u);
-    EXPECT_EQ(InstalledSizeKiB(d.c_str(), STRING("")), 0u);
+    fs::path dir = fs::temp_directory_path() / ("installed_size_" + std::to_string(std::random_device()()));
+    fs::create_directories(dir / "bin");
+    std::ofstream(dir / "readme.txt", std::ios::binary) << std::string(1025, 'x');
+    EXPECT_EQ(InstalledFileSize((dir / "readme.txt").string().c_str()), 1025u);
+    EXPECT_EQ(InstalledFileSize((dir / "bin").string().c_str()), 0u);
+    EXPECT_EQ(InstalledFileSize((dir / "gone.txt").string().c_str()), 0u);
+    fs::remove_all(dir);
+
+    const struct {
+        unsigned long long bytes;
+        unsigned long kib;
+    } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {4096ull << 30, 0xFFFFFFFFul}, {~0ull, 0xFFFFFFFFul}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SizeKiB(c.bytes), c.kib) << c.bytes;
 }
 
 } // namespace
