@@ -14,7 +14,7 @@
 // medians, kit / bsdtar (below 1: the kit is faster).
 // unzip_bench --extract ARCHIVE FOLDER only extracts with the kit (for strace).
 // UNZIP_BENCH_WORKERS=N gives the kit at most N helper threads (default: as the
-// installer, one per processor beside the writing thread).
+// installer, one per processor beside the thread that makes the files).
 #include "torvo.h"
 #include "unzipper.h"
 

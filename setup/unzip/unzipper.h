@@ -75,7 +75,7 @@ public:
 
     // Who hears of every folder and file Extract makes or replaces.
     void SetChanges(zipfs::CHANGES* changes);
-    // At most n helper threads inflate members ahead of their turn (one per
+    // At most n helper threads extract members ahead of their turn (one per
     // processor); 0: none. Before the first Extract.
     void SetWorkers(unsigned n);
 

@@ -675,6 +675,7 @@ ZIPERROR ZIPARCHIVE::Open(const char* path)
 {
     pool.reset();
     aheadFrom = 0;
+    lastIndex = SIZE_MAX;
     reader.reset();
     members.clear();
     byName.clear();
@@ -1267,6 +1268,10 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
     detail.clear();
     if (index >= members.size())
         return Fail(ZIPERROR_NOTFOUND, "no member " + Number(index));
+    // Work ahead only for a caller going through the archive: one that takes
+    // a single member finds nothing else made meanwhile.
+    const bool goingOn = lastIndex != SIZE_MAX && index > lastIndex;
+    lastIndex = index;
     const ZIPMEMBER& m = members[index];
     ZIPERROR result = Refusal(m);
     if (result != ZIPERROR_NONE)
@@ -1275,7 +1280,7 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
     if (m.IsDirectory())
         return MakeFolders(path) ? ZIPERROR_NONE : Fail(ZIPERROR_WRITE, "cannot create the folder " + path);
     bool took = TakeAhead(index, folder, result);
-    if (!nextAhead.empty())
+    if (goingOn && !nextAhead.empty())
         LookAhead(index, folder);
     return took ? result : WriteFile(m, path);
 }

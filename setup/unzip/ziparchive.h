@@ -145,6 +145,7 @@ private:
     std::vector<ZIPMEMBER> members;
     std::vector<uint32_t> nextAhead;   // first member at or after i worth inflating ahead
     size_t aheadFrom = 0;              // where the search for the next such member goes on
+    size_t lastIndex = SIZE_MAX;       // the member Extract was last asked for
     unsigned workers = kDefaultWorkers;
     std::vector<bool> atTurn;          // DecideAtTurn's members
     std::unordered_map<std::string_view, size_t> byName;

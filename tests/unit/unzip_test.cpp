@@ -1001,3 +1001,48 @@ TEST_F(UnzipTest, HelpersKeepTheOutcomeOfNamesThatAreFileAndFolder)
         EXPECT_EQ(trees[0], trees[1]) << names[0] << ", " << names[1];
     }
 }
+
+// Damage met by a helper ahead of the member's turn is reported at the turn,
+// as on the caller's thread, and leaves nothing under the member's name.
+TEST_F(UnzipTest, DamageFoundAheadIsReportedAtItsTurn)
+{
+    std::string text;
+    for (unsigned i = 0; text.size() < 20000; ++i)
+        text += static_cast<char>('a' + (i * 2654435761u >> 13) % 26);
+    const std::string packed = Deflate(text);
+    auto member = [&](auto change) {
+        MEMBER m("f.txt", text);
+        change(m);
+        return m;
+    };
+    const struct {
+        const char* what;
+        MEMBER m;
+        ZIPERROR error;
+    } cases[] = {
+        {"wrong CRC", member([&](MEMBER& m) { m.crc = Crc(text) ^ 1; }), ZIPERROR_CRC},
+        {"wrong CRC, stored", member([&](MEMBER& m) { m.method = 0, m.crc = Crc(text) + 7; }), ZIPERROR_CRC},
+        {"more data than declared", member([&](MEMBER& m) { m.size = 19999; }), ZIPERROR_SIZE},
+        {"corrupt deflate", member([&](MEMBER& m) { m.packed = std::string(64, '\xff'); }), ZIPERROR_DATA},
+        {"deflate cut short", member([&](MEMBER& m) { m.packed = packed.substr(0, packed.size() / 2); }),
+         ZIPERROR_DATA},
+    };
+    for (const auto& c : cases) {
+        for (bool existing : {false, true}) {
+            fs::remove_all(dest);
+            if (existing)
+                WriteAll(dest / "f.txt", "the old file");
+            ZIPARCHIVE a;
+            ASSERT_EQ(ZIPERROR_NONE, a.Open(Archive(MakeZip({{"a.txt", text}, {"b.txt", text}, c.m})).c_str()));
+            EXPECT_EQ(ZIPERROR_NONE, a.Extract(0, dest.string()));
+            EXPECT_EQ(ZIPERROR_NONE, a.Extract(1, dest.string()));   // f.txt now extracted ahead
+            EXPECT_EQ(c.error, a.Extract(2, dest.string())) << c.what << ": " << a.LastError();
+            std::set<std::string> left = {"a.txt", "b.txt"};
+            if (existing) {
+                EXPECT_EQ("the old file", ReadAll(dest / "f.txt")) << c.what;
+                left.insert("f.txt");
+            }
+            EXPECT_EQ(left, Tree(dest)) << c.what;
+        }
+    }
+}

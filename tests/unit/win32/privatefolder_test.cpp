@@ -149,7 +149,10 @@ TEST_F(PrivateFolder, NamesAreNewAndUnguessable)
     std::string name = first.substr(first.rfind('\\') + 1);
     EXPECT_EQ(0u, name.find("TorvoUninstall-")) << name;
     EXPECT_EQ(std::string("TorvoUninstall-").size() + 32, name.size()) << name;   // 128 random bits
-    EXPECT_EQ(std::string::npos, name.find(std::to_string(GetCurrentProcessId()))) << name;
+    // Hex digits only: no process number or time in it. (Looking for the
+    // process number's digits among 32 random ones finds them now and then.)
+    std::string random = name.substr(std::string("TorvoUninstall-").size());
+    EXPECT_EQ(std::string::npos, random.find_first_not_of("0123456789abcdef")) << name;
 }
 
 // A file that is in the folder before the copy (somebody guessed the name,
