@@ -1268,11 +1268,12 @@ ZIPERROR ZIPARCHIVE::Extract(size_t index, const std::string& folder)
     detail.clear();
     if (index >= members.size())
         return Fail(ZIPERROR_NOTFOUND, "no member " + Number(index));
-    // Work ahead only for a caller going through the archive: one that takes
-    // a single member finds nothing else made meanwhile.
-    const bool goingOn = lastIndex != SIZE_MAX && index > lastIndex;
-    lastIndex = index;
     const ZIPMEMBER& m = members[index];
+    // Work ahead only for a caller going through the archive: one that takes
+    // a single small member finds nothing else made meanwhile. A large first
+    // member is not waited for alone.
+    const bool goingOn = lastIndex == SIZE_MAX ? index == 0 && m.Size > kOutputSize : index > lastIndex;
+    lastIndex = index;
     ZIPERROR result = Refusal(m);
     if (result != ZIPERROR_NONE)
         return result;
