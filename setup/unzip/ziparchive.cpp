@@ -433,7 +433,7 @@ struct ZIPARCHIVE::POOL {
     SLOT& At(size_t position) { return slots[position % capacity]; }
     size_t Used() const { return tail.load() - head.load(); }
 
-    // The oldest waiting slot, now the caller's; null when none waits.
+    // The oldest waiting slot, taken for the thread that asks; null when none waits.
     SLOT* Claim()
     {
         for (size_t k = head.load(), end = tail.load(); k < end; ++k) {
