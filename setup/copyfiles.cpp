@@ -33,16 +33,13 @@ std::string KitPath(const STRING& folder, const STRING& name)
 // the archives, so a large product is not looked up again file by file.
 struct INSTALLED {
     STRING list{""};
-    std::unordered_map<std::string, unsigned long long> sizes;   // by name as Windows compares names
+    std::unordered_map<std::string, unsigned long long> sizes;   // by ZipResolvedName
 
     void Add(const STRING& name, unsigned long long bytes)
     {
         list += "|";
         list += name;
-        std::string key(name.Text());
-        for (char& c : key)
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c == '\\' ? '/' : c;
-        sizes[key] = bytes;
+        sizes[ZipResolvedName(name.Text())] = bytes;
     }
     unsigned long long Bytes() const
     {

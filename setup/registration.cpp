@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-
 #include "osysfile.h"
 
 namespace {

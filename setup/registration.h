@@ -66,9 +66,8 @@ unsigned long long InstalledFileSize(const char* path);
 
 // Writes the uninstall entry (the values above) of the product that config
 // describes, installed in destDir, its files taking installedKiB. The copy
-// step calls it on its worker with
-// its own job's values. False, with a log line, when setup.cfg has no IniKey
-// or the key cannot be opened. Win32 only.
+// step calls it on its worker with its own job's values. False, with a log
+// line, when setup.cfg has no IniKey or the key cannot be opened. Win32 only.
 bool WriteUninstallEntry(STRINGARRAY& config, const char* destDir, const STRING& installedFiles,
                          unsigned long installedKiB);
 // UninstallRestart of the product's entry: the files whose new versions wait

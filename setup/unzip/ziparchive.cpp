@@ -122,28 +122,6 @@ zipfs::STAMP StampOf(const ZIPMEMBER& m)
 
 std::string Number(uint64_t v) { return std::to_string(v); }
 
-// A name as Windows resolves it: ASCII letters in one case, "/" and "\\"
-// alike, empty and "." parts dropped, trailing dots and blanks of a part
-// dropped. The parts, in order.
-std::vector<std::string> ResolvedParts(const std::string& name)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (size_t i = 0; i <= name.size(); ++i) {
-        char c = i < name.size() ? name[i] : '/';
-        if (!IsSeparator(c)) {
-            part += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-            continue;
-        }
-        while (!part.empty() && (part.back() == '.' || part.back() == ' '))
-            part.pop_back();
-        if (!part.empty())
-            parts.push_back(part);
-        part.clear();
-    }
-    return parts;
-}
-
 } // namespace
 
 const char* ZipErrorName(ZIPERROR error)
@@ -191,6 +169,28 @@ bool ZipNameIsSafe(std::string_view name)
     // Nothing but "." parts is the folder itself: a file of that name would be
     // written beside the folder, into its parent.
     return named;
+}
+
+std::string ZipResolvedName(std::string_view name)
+{
+    std::string resolved;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        start = end + 1;
+        while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+            part.remove_suffix(1);
+        if (part.empty())
+            continue;
+        if (!resolved.empty())
+            resolved += '/';
+        for (char c : part)
+            resolved += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    return resolved;
 }
 
 // A read window over the archive: members are usually taken in archive order,
@@ -563,21 +563,40 @@ void Settle(ZIPARCHIVE::SLOT& s)
         s.sink.Finish();
 }
 
+// A member's data at offset into its sink: a stored member copied from
+// reader, a deflated one handed to inflate(offset).
+template <class INFLATE>
+void FillAt(ZIPARCHIVE::READER& reader, ZIPARCHIVE::SINK& sink, uint64_t offset, INFLATE inflate)
+{
+    if (sink.m->Method == 0)
+        CopyStored(reader, sink, offset);
+    else
+        inflate(offset);
+}
+
+// The same, the data found behind the member's local header first.
+template <class INFLATE>
+void FillFrom(ZIPARCHIVE::READER& reader, ZIPARCHIVE::SINK& sink, uint64_t dataEnd, INFLATE inflate)
+{
+    uint64_t offset = 0;
+    std::string text;
+    ZIPERROR error = LocateData(reader, *sink.m, dataEnd, offset, text);
+    if (error != ZIPERROR_NONE)
+        sink.Fail(error, text);
+    else
+        FillAt(reader, sink, offset, inflate);
+}
+
 // A helper's part of a slot: the member's data into its file.
 void FillOnHelper(ZIPARCHIVE::WORKER& w, ZIPARCHIVE::SLOT& s, uint64_t dataEnd)
 {
     ZIPARCHIVE::SINK& sink = s.sink;
-    uint64_t offset = 0;
-    std::string text;
-    ZIPERROR error = LocateData(w.reader, *sink.m, dataEnd, offset, text);
-    if (error != ZIPERROR_NONE)
-        sink.Fail(error, text);
-    else if (sink.m->Method == 0)
-        CopyStored(w.reader, sink, offset);
-    else if (!w.decoder.Reset())
-        sink.Fail(ZIPERROR_DATA, "inflate cannot start");
-    else
-        InflateHere(w.reader, w.decoder.z, sink, offset, w.chunk.data(), w.chunk.size());
+    FillFrom(w.reader, sink, dataEnd, [&](uint64_t offset) {
+        if (!w.decoder.Reset())
+            sink.Fail(ZIPERROR_DATA, "inflate cannot start");
+        else
+            InflateHere(w.reader, w.decoder.z, sink, offset, w.chunk.data(), w.chunk.size());
+    });
     Settle(s);
 }
 
@@ -709,13 +728,9 @@ void ZIPARCHIVE::PlanAhead()
     std::unordered_set<std::string> files, folders;
     std::vector<std::string> resolved(members.size());
     for (size_t i = 0; i < members.size(); ++i) {
-        std::string& path = resolved[i];
-        std::vector<std::string> parts = ResolvedParts(members[i].Name);
-        for (size_t k = 0; k < parts.size(); ++k) {
-            path += (k ? "/" : "") + parts[k];
-            if (k + 1 < parts.size())
-                folders.insert(path);
-        }
+        const std::string& path = resolved[i] = ZipResolvedName(members[i].Name);
+        for (size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
+            folders.insert(path.substr(0, cut));
         ++uses[path];
         (members[i].IsDirectory() ? folders : files).insert(path);
     }
@@ -1214,18 +1229,11 @@ void ZIPARCHIVE::Fill(SINK& sink)
 {
     if (!reader)
         reader.reset(new READER(input));
-    uint64_t offset = 0;
-    std::string text;
-    ZIPERROR error = LocateData(*reader, *sink.m, dataEnd, offset, text);
-    if (error != ZIPERROR_NONE)
-        sink.Fail(error, text);
-    else if (sink.m->Method == 0)
-        CopyStored(*reader, sink, offset);
-    else
-        Inflate(sink, offset);
+    FillFrom(*reader, sink, dataEnd, [&](uint64_t offset) { Inflate(sink, offset); });
 }
 
-// The member copied or inflated on this thread and written as it comes.
+// The member copied or inflated on this thread and written as it comes. Its
+// data is found before the file is made: a damaged header makes no file.
 ZIPERROR ZIPARCHIVE::WriteFile(const ZIPMEMBER& m, const std::string& path)
 {
     if (!reader)
@@ -1239,7 +1247,7 @@ ZIPERROR ZIPARCHIVE::WriteFile(const ZIPMEMBER& m, const std::string& path)
         return Fail(ZIPERROR_WRITE, "cannot create the folder " + FolderOf(path));
     SINK sink;
     if (sink.Open(m, path, changes))
-        Fill(sink);
+        FillAt(*reader, sink, offset, [&](uint64_t at) { Inflate(sink, at); });
     error = sink.Finish();
     return error == ZIPERROR_NONE ? error : Fail(error, std::move(sink.detail));
 }

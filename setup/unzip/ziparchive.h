@@ -39,6 +39,12 @@ const char* ZipErrorName(ZIPERROR error);
 // "/" or "\\" separate.
 bool ZipNameIsSafe(std::string_view name);
 
+// A name as Windows resolves it, for telling whether two names are one file:
+// ASCII letters in one case, "/" between the parts, empty and "." parts
+// dropped, trailing dots and blanks of a part dropped ("Bin\\App.EXE." and
+// "bin/./app.exe" are "bin/app.exe").
+std::string ZipResolvedName(std::string_view name);
+
 struct ZIPMEMBER {
     std::string Name;           // in the system's code page (zipfs::NameToSystem), every "\\" turned into "/"
     uint64_t Size = 0;          // uncompressed

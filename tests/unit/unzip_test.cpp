@@ -613,6 +613,21 @@ TEST_F(UnzipTest, NamesThatLeadOutsideAreRefused)
         EXPECT_TRUE(ZipNameIsSafe(ok)) << ok;
 }
 
+// Names that are one file to Windows resolve alike; others stay apart.
+TEST(ZipResolvedName, NamesAsWindowsResolvesThem)
+{
+    const struct {
+        const char* name;
+        const char* resolved;
+    } cases[] = {
+        {"Bin\\App.EXE", "bin/app.exe"}, {"bin/./app.exe", "bin/app.exe"}, {"bin//app.exe", "bin/app.exe"},
+        {"bin/app.exe. .", "bin/app.exe"}, {"docs/", "docs"},                {"./a", "a"},
+        {"..a/b..", "..a/b"},              {"a.b/c", "a.b/c"},               {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.resolved, ZipResolvedName(c.name)) << c.name;
+}
+
 TEST_F(UnzipTest, NothingIsWrittenThroughALinkMember)
 {
     MEMBER link("lnk", root.generic_string(), 0);
@@ -626,13 +641,30 @@ TEST_F(UnzipTest, NothingIsWrittenThroughALinkMember)
     EXPECT_FALSE(fs::exists(root / "escaped.txt"));
 }
 
-// Each damage ends as an error, leaves no file under the member's name (nor a
-// temporary one) and leaves an existing file of that name as it was.
-TEST_F(UnzipTest, DamagedMembersAreErrorsAndLeaveNothingBehind)
+// 20000 bytes that compress only a little: the member the damage is done to.
+const std::string& DamageText()
 {
-    std::string text;   // 20000 bytes that compress only a little
-    for (unsigned i = 0; text.size() < 20000; ++i)
-        text += static_cast<char>('a' + (i * 2654435761u >> 13) % 26);
+    static const std::string text = [] {
+        std::string t;
+        for (unsigned i = 0; t.size() < 20000; ++i)
+            t += static_cast<char>('a' + (i * 2654435761u >> 13) % 26);
+        return t;
+    }();
+    return text;
+}
+
+// A member "f.txt" damaged in one way, and the error it must end in.
+struct DAMAGE {
+    const char* what;
+    MEMBER m;
+    ZIPERROR error;
+};
+
+// Every damage the kit must catch, small members and large ones (inflated in
+// chunks, checked and written on the writer thread).
+std::vector<DAMAGE> DamageCases()
+{
+    const std::string& text = DamageText();
     const std::string packed = Deflate(text);
     const std::string zeros(20 << 20, '\0');
     std::string large;   // inflated in chunks, checked and written on the writer thread
@@ -644,11 +676,7 @@ TEST_F(UnzipTest, DamagedMembersAreErrorsAndLeaveNothingBehind)
         change(m);
         return m;
     };
-    struct {
-        const char* what;
-        MEMBER m;
-        ZIPERROR error;
-    } cases[] = {
+    return {
         {"wrong CRC", member([&](MEMBER& m) { m.crc = Crc(text) ^ 1; }), ZIPERROR_CRC},
         {"wrong CRC, stored", member([&](MEMBER& m) { m.method = 0, m.crc = Crc(text) + 7; }), ZIPERROR_CRC},
         {"wrong CRC in a descriptor", member([&](MEMBER& m) { m.descriptor = true, m.crc = 0; }), ZIPERROR_CRC},
@@ -674,8 +702,17 @@ TEST_F(UnzipTest, DamagedMembersAreErrorsAndLeaveNothingBehind)
         {"bzip2", member([&](MEMBER& m) { m.method = 12; }), ZIPERROR_METHOD},
         {"deflate64", member([&](MEMBER& m) { m.method = 9; }), ZIPERROR_METHOD},
     };
-    // The damaged member comes second: extracted in order it is inflated ahead
-    // on the helper thread, taken alone it is inflated on the caller's.
+}
+
+// Each damage ends as an error, leaves no file under the member's name (nor a
+// temporary one) and leaves an existing file of that name as it was.
+TEST_F(UnzipTest, DamagedMembersAreErrorsAndLeaveNothingBehind)
+{
+    const std::string& text = DamageText();
+    const std::vector<DAMAGE> cases = DamageCases();
+    // The damaged member comes second: taken alone or in order it is
+    // extracted at its turn (DamageFoundAheadIsReportedAtItsTurn takes it
+    // ahead on a helper).
     const MEMBER lead("lead.txt", text);
     for (const auto& c : cases) {
         for (bool existing : {false, true}) {
@@ -1006,28 +1043,8 @@ TEST_F(UnzipTest, HelpersKeepTheOutcomeOfNamesThatAreFileAndFolder)
 // as on the caller's thread, and leaves nothing under the member's name.
 TEST_F(UnzipTest, DamageFoundAheadIsReportedAtItsTurn)
 {
-    std::string text;
-    for (unsigned i = 0; text.size() < 20000; ++i)
-        text += static_cast<char>('a' + (i * 2654435761u >> 13) % 26);
-    const std::string packed = Deflate(text);
-    auto member = [&](auto change) {
-        MEMBER m("f.txt", text);
-        change(m);
-        return m;
-    };
-    const struct {
-        const char* what;
-        MEMBER m;
-        ZIPERROR error;
-    } cases[] = {
-        {"wrong CRC", member([&](MEMBER& m) { m.crc = Crc(text) ^ 1; }), ZIPERROR_CRC},
-        {"wrong CRC, stored", member([&](MEMBER& m) { m.method = 0, m.crc = Crc(text) + 7; }), ZIPERROR_CRC},
-        {"more data than declared", member([&](MEMBER& m) { m.size = 19999; }), ZIPERROR_SIZE},
-        {"corrupt deflate", member([&](MEMBER& m) { m.packed = std::string(64, '\xff'); }), ZIPERROR_DATA},
-        {"deflate cut short", member([&](MEMBER& m) { m.packed = packed.substr(0, packed.size() / 2); }),
-         ZIPERROR_DATA},
-    };
-    for (const auto& c : cases) {
+    const std::string& text = DamageText();
+    for (const DAMAGE& c : DamageCases()) {
         for (bool existing : {false, true}) {
             fs::remove_all(dest);
             if (existing)
@@ -1035,7 +1052,7 @@ TEST_F(UnzipTest, DamageFoundAheadIsReportedAtItsTurn)
             ZIPARCHIVE a;
             ASSERT_EQ(ZIPERROR_NONE, a.Open(Archive(MakeZip({{"a.txt", text}, {"b.txt", text}, c.m})).c_str()));
             EXPECT_EQ(ZIPERROR_NONE, a.Extract(0, dest.string()));
-            EXPECT_EQ(ZIPERROR_NONE, a.Extract(1, dest.string()));   // f.txt now extracted ahead
+            EXPECT_EQ(ZIPERROR_NONE, a.Extract(1, dest.string()));   // f.txt now ahead, unless refused outright
             EXPECT_EQ(c.error, a.Extract(2, dest.string())) << c.what << ": " << a.LastError();
             std::set<std::string> left = {"a.txt", "b.txt"};
             if (existing) {
